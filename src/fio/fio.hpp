@@ -1,0 +1,98 @@
+// The run-time file layer: numbered channels, input files, standard input
+// and output, unformatted records, stops, and the processor-time query.
+//
+// This is the only code of the model that touches files or the console.
+// A channel used without being opened by name is connected at first use to
+// the file named by the environment variable FORTnn (nn the channel number)
+// when that is set and not empty, else to "fort.nn" in the working
+// directory. Channel 5 is standard input and channel 6 standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "fio/items.hpp"
+
+namespace fio {
+
+inline constexpr int kStdin = 5;
+inline constexpr int kStdout = 6;
+
+enum class Form { Formatted, Unformatted };
+
+// Opens an existing file by name on a channel (trailing blanks of the name
+// are ignored). A missing file, one that is not a regular file or one that
+// cannot be read ends the run with the layer's report.
+void open_old(int unit, std::string_view name, Form form);
+// Disconnects a channel; a later use connects it afresh.
+void close(int unit);
+// Positions a channel at its start. A channel never used does nothing.
+void rewind(int unit);
+// Writes out what the channel holds and flushes it to disk. A channel never
+// written does nothing.
+void flush(int unit);
+
+// Text output.
+void write_fmt(int unit, std::string_view fmt, std::span<const Out> items);
+void write_fmt(int unit, std::string_view fmt, std::initializer_list<Out> items);
+void write_list(int unit, std::span<const Out> items);
+void write_list(int unit, std::initializer_list<Out> items);
+
+// Text input.
+void read_list(int unit, std::span<const In> items);
+void read_list(int unit, std::initializer_list<In> items);
+void read_fmt(int unit, std::string_view fmt, std::span<const In> items);
+void read_fmt(int unit, std::string_view fmt, std::initializer_list<In> items);
+
+// Unformatted sequential records: each record is framed by 4-byte
+// little-endian length markers. A read of fewer bytes than the record holds
+// skips the rest; a shorter record or the end of the file ends the run with
+// the layer's report.
+void write_unf(int unit, std::initializer_list<std::span<const std::byte>> parts);
+void read_unf(int unit, std::initializer_list<std::span<std::byte>> parts);
+
+template <typename T>
+std::span<const std::byte> bytes_of(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::as_bytes(std::span<const T>(&v, 1));
+}
+template <typename T>
+std::span<std::byte> bytes_of(T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::as_writable_bytes(std::span<T>(&v, 1));
+}
+template <typename T>
+std::span<const std::byte> bytes_of(std::span<const T> v) { return std::as_bytes(v); }
+template <typename T>
+std::span<std::byte> bytes_of(std::span<T> v) { return std::as_writable_bytes(v); }
+
+// Ends the run. Code 0: flush and close every channel, exit status 0. Any
+// other code (666 for the model's fatal errors): flush standard output and
+// every open channel, exit status code modulo 256.
+[[noreturn]] void stop(int code);
+
+// Ends the run for an error the file layer found: one line on standard
+// error ("icesheet: " and the message), channels flushed, exit status 2.
+[[noreturn]] void fail(std::string_view message);
+
+// Processor time used by the process so far (user plus system), seconds;
+// 0.0 when the system refuses the query.
+double cpu_time();
+
+// Subnormal results flushed to zero and subnormal operands read as zero,
+// for the whole process.
+void set_flush_to_zero();
+
+// For tests: feed a channel from a text held in memory (standard input
+// included), or collect what a channel writes in a string (standard output
+// included; nullptr restores the default), and forget every connection.
+void attach_input_text(int unit, std::string text, std::string name);
+void capture_output(int unit, std::string* sink);
+void reset();
+
+}  // namespace fio
