@@ -1,0 +1,78 @@
+// The one model-state object: every state record of the run, by value, and
+// the saved values that procedures keep from call to call. Procedures take it
+// by reference. It is about 130 MB, so it lives on the heap only.
+#pragma once
+
+#include <memory>
+
+#include "state/records.hpp"
+
+namespace ice {
+
+// Values that procedures keep between calls for the whole run (first-call
+// flags, the largest speeds of the previous long step, the surge threshold,
+// the solver's method counters, ...). Each procedure's saved values are added
+// here as a member struct named after the procedure by the change that builds
+// that procedure.
+struct Saved {
+};
+
+struct ModelState {
+    // Grid, run control and switches.
+    ModGridm modgridm;
+    ModCorevar modcorevar;
+    ModFlags modflags;
+    ModIoflags modioflags;
+    ModIonames modionames;
+    ModIu modiu;
+    ModIcelegacy modicelegacy;
+    ModNewdelt modnewdelt;
+    ModInparm modinparm;
+    ModStation modstation;
+
+    // Ice geometry, velocities, temperatures.
+    ModTopo modtopo;
+    ModIcestore modicestore;
+    ModIcefields modicefields;
+    ModLake modlake;
+    ModIceuv modiceuv;
+    ModIcew modicew;
+    ModIcetherm modicetherm;
+    ModBedtherm modbedtherm;
+    ModTmtrx modtmtrx;
+    ModIcerheology modicerheology;
+    ModGb modgb;
+
+    // Mass balance and climate.
+    ModMbpass modmbpass;
+    ModMbshare modmbshare;
+    ModTsurf modtsurf;
+    ModClimforce modclimforce;
+    ModIcetrad modicetrad;
+    ModEbm modebm;
+
+    // Sliding and the dynamics core.
+    ModBeddrag modbeddrag;
+    ModVaskgrid modvaskgrid;
+    ModVaskvardyn modvaskvardyn;
+    ModVaskvarhydrol modvaskvarhydrol;
+    ModVaskvartherm modvaskvartherm;
+    ModIcedyn modicedyn;
+    ModIceonly modiceonly;
+
+    // Diagnostics.
+    ModDiagno moddiagno;
+    ModStats modstats;
+    ModIcemask modicemask;
+
+    Saved saved;
+};
+
+// Sets the non-zero initial values of the record arrays (the scalars carry
+// theirs as member initialisers): the values every run starts from.
+void set_initial_values(ModelState& st);
+
+// A fresh state on the heap, zeroed, with the initial values applied.
+std::unique_ptr<ModelState> make_model_state();
+
+}  // namespace ice
