@@ -55,6 +55,20 @@ void read_fmt(int unit, std::string_view fmt, std::initializer_list<In> items);
 // the layer's report.
 void write_unf(int unit, std::initializer_list<std::span<const std::byte>> parts);
 void read_unf(int unit, std::initializer_list<std::span<std::byte>> parts);
+// True when the file of an unformatted channel holds no further record (the
+// next read_unf would meet the end of the file).
+bool at_end(int unit);
+
+// Replacing a channel's file whole. replace_begin rewinds the channel and
+// sends its following writes to a temporary file "<file>.tmp<pid>" beside the
+// channel's file; replace_commit writes that out, flushes it to disk, renames
+// it over the channel's file and flushes the folder, after which the channel
+// is connected to its file again, positioned at its end. Until the commit the
+// channel's file is untouched: a run that ends or dies before it (or a close
+// of the channel) leaves the previous file whole, and the layer's own stops
+// remove the temporary file.
+void replace_begin(int unit);
+void replace_commit(int unit);
 
 template <typename T>
 std::span<const std::byte> bytes_of(const T& v) {

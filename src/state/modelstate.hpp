@@ -5,7 +5,17 @@
 
 #include <memory>
 
+#include "driver/climsmb.hpp"
+#include "driver/forcing.hpp"
+#include "driver/harlin.hpp"
+#include "driver/sealevel.hpp"
+#include "state/grid.hpp"
+#include "state/readers.hpp"
 #include "state/records.hpp"
+#include "state/topo.hpp"
+#include "thermo/bedtherm.hpp"
+#include "thermo/initthrm.hpp"
+#include "thermo/thermo.hpp"
 
 namespace ice {
 
@@ -15,6 +25,21 @@ namespace ice {
 // here as a member struct named after the procedure by the change that builds
 // that procedure.
 struct Saved {
+    Inf2Saved inf2;
+    In2f2Saved in2f2;
+    ReadgenmaskijcheckSaved readgenmaskijcheck;
+    AdjusttopoSaved adjusttopo;
+    InitthrmSaved initthrm;
+    BedtinitSaved bedtinit;
+    SeticegridSaved seticegrid;
+    ThermoSaved thermo;
+    ComptcoefSaved comptcoef;
+    SolvmtrxSaved solvmtrx;
+    ForcingSaved forcing;
+    CompsealevaSaved compsealeva;
+    NivmercSaved nivmerc;
+    AccumrSaved accumr;
+    HarlinSaved harlin;
 };
 
 struct ModelState {

@@ -1,0 +1,206 @@
+#include "driver/harlin.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "driver/forcing.hpp"
+#include "driver/ghg.hpp"
+#include "driver/sealevel.hpp"
+#include "driver/setflags.hpp"
+#include "fio/fio.hpp"
+#include "state/errors.hpp"
+#include "state/grid.hpp"
+#include "state/initice.hpp"
+#include "state/inparm.hpp"
+#include "state/modelstate.hpp"
+#include "state/numeric.hpp"
+#include "state/restart.hpp"
+#include "state/runconst.hpp"
+#include "state/till.hpp"
+#include "state/topo.hpp"
+#include "thermo/bedtfile.hpp"
+
+namespace ice {
+
+namespace {
+
+using i32 = std::int32_t;
+
+constexpr i32 kHeaderChannel = 2;     // run header and summary
+constexpr i32 kBedTempChannel = 206;  // bed-temperature file of domain 1
+
+constexpr std::string_view kHyphens50 = "--------------------------------------------------";
+constexpr std::string_view kHyphens51 = "---------------------------------------------------";
+
+void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, items); }
+
+// The domain step of one long step: advances domain ki from time t over
+// modcorevar.dlong years. The ice dynamics are not part of this build, so a
+// run that couples the ice model stops here.
+void domainstep(ModelState& st, i32 stepratio, const DomArr<i32>& ibcx, const DomArr<i32>& ibcy, i32 ki, double t) {
+    (void)st, (void)stepratio, (void)ibcx, (void)ibcy, (void)ki, (void)t;
+    outerr("the ice dynamics (domain step icedynorv) are not available in this build: run with icoupleice 0");
+}
+
+// The end-of-run summary. The output and diagnostics are not part of this
+// build, so a run that asks for the summary stops here.
+void runsummary(ModelState& st) {
+    (void)st;
+    outerr("the end-of-run summary (outrunsummary) is not available in this build: run with ifENDOUT 0");
+}
+
+// Run header on the console and channel 2.
+void runheader(ModelState& st) {
+    const auto& h = st.saved.harlin;
+    say({"   RLAPSE= ", st.modclimforce.rlapse});
+    fio::write_list(kHeaderChannel, {kHyphens50});
+    fio::write_fmt(kHeaderChannel, "(F4.2,' hf, 80k, ',F4.2,' hf, 30k, ',F4.2,' hf, 14k full')",
+                   {h.hf80k, h.hf30k, h.hf14k});
+    fio::write_list(kHeaderChannel, {h.NOTES});
+    std::vector<fio::Out> names;
+    for (i32 ki = 1; ki <= NICE; ++ki) {
+        names.emplace_back(st.modionames.topofn(ki));
+        names.emplace_back(st.modionames.precfn(ki));
+    }
+    fio::write_list(kHeaderChannel, std::span<const fio::Out>(names));
+    fio::write_fmt(kHeaderChannel, "('delt,dphid,dthed: ',3(1X,F6.3))",
+                   {st.modcorevar.delt, st.modgridm.dphid, st.modgridm.dthed});
+    fio::write_list(kHeaderChannel, {"tol, relax. param:", st.modicelegacy.tol, st.modicelegacy.alpha});
+    co2banner(h.ico2prop);
+}
+
+// Start-up: the run script up to its last start-up record, every domain
+// initialised, the time bookkeeping done, the histories and sea level set.
+void startup(ModelState& st) {
+    auto& h = st.saved.harlin;
+    st.saved.forcing.hfaca = 1.0;
+
+    setflags(st);
+    runsettings(st);
+    readparms(st, h.NOTES, st.modmbshare.icalv);
+    iconst(st, h.ibcx, h.ibcy);
+    if (st.modflags.ifhead == 1) say({"rlapse: ", st.modclimforce.rlapse});
+    setghf(st);
+    for (i32 ki = 1; ki <= NICE; ++ki) {
+        cdim(st, ki);
+        initice(st, h.ihpt0, ki);
+    }
+    if (st.modflags.ifhead == 1) say({"NO EBM Temperature calc but still radmo calc if ihaveorbit>-1"});
+    inittildef(st, h.ifTillDef, st.modtopo.hpospd, st.modinparm.rmu);
+    // No precipitation file is read.
+    st.modmbshare.precip.fill(0.0);
+    if (st.modflags.ifhead == 1) runheader(st);
+    timebook(st);
+    // Nothing fills the lakes.
+    st.modlake.hfillb.fill(0.0);
+    for (i32 ki = 1; ki <= NICE; ++ki) fio::read_list(fio::kStdin, {});
+    readghg(st, h.ico2prop);
+    sealevchoice(st, h.ico2prop);
+    if (st.modflags.ifhead == 1) {
+        say({" NOTE: if there is a seg fault at start, try a larger stack allocation on the job submission"});
+        say({"   All pre-initialization done: main loop started."});
+        say({kHyphens51});
+        fio::flush(fio::kStdout);
+    }
+}
+
+// Long step isub (1-based) of the output interval starting at tym, in pass
+// iclim of nclim + 1: the domain steps, the step end time, the restart
+// schedule.
+void longstep(ModelState& st, i32 iclim, i32 isub) {
+    auto& h = st.saved.harlin;
+    const auto& cv = st.modcorevar;
+    const i32 nclim = st.modicelegacy.nclim;
+    const double tstart = cv.dlong * static_cast<double>(isub - 1) + h.tym;
+    for (i32 ki = 1; ki <= NICE; ++ki) {
+        cdim(st, ki);
+        if (h.icoupleice == 0) continue;
+        if (iclim == 1) say({"preicedyn", fio::cpu_time(), ki});
+        domainstep(st, h.stepratio, h.ibcx, h.ibcy, ki, tstart);
+        if (isub == 1 && h.ihaveorbit >= 0 && (h.ihaveorbit < 4 || iclim == 1))
+            fio::write_fmt(fio::kStdout, "('stn 1 rad JJA: ',F7.1,1X,F6.1)", {tstart / 1000.0, st.modstation.rrad(1)});
+        if (iclim == 1 || iclim == nclim) say({"posticedyn", fio::cpu_time(), ki});
+    }
+    h.tnew = tstart + cv.dlong;
+    for (i32 ki = 1; ki <= NICE; ++ki) {
+        cdim(st, ki);
+        if (restartdue(st.modflags.itrestartout, h.tnew, cv.tf)) restartdump(st, h.tnew, ki);
+    }
+}
+
+}  // namespace
+
+ForcingSettings forcing_settings(const HarlinSaved& h) {
+    ForcingSettings s;
+    s.ico2prop = h.ico2prop;
+    s.ihaveorbit = h.ihaveorbit;
+    s.dradSea = h.dradSea;
+    s.ohfact = h.ohfact;
+    s.drad = h.drad;
+    s.hf80k = h.hf80k;
+    s.hf30k = h.hf30k;
+    s.hf14k = h.hf14k;
+    return s;
+}
+
+void timebook(ModelState& st) {
+    auto& cv = st.modcorevar;
+    auto& lg = st.modicelegacy;
+    auto& h = st.saved.harlin;
+    cv.tf = cv.t0 + static_cast<double>(lg.nclim) * cv.dlong;
+    const i32 nlen = nint(cv.tf - cv.t0);
+    h.iout = std::min({nlen, nint(cv.dlong), 100});
+    // The run constants keep the long step at 1 year or more; a shorter one
+    // leaves no whole output interval.
+    if (h.iout < 1) outerri("output interval iout of the run is below 1 year in main, iout:", h.iout);
+    lg.nclim = nlen / h.iout;
+    const double covered = static_cast<double>(static_cast<std::int64_t>(lg.nclim) * h.iout);
+    if (std::abs((cv.tf - cv.t0) - covered) > 0.001) outerr("nclim factor problem in main");
+    h.nsub = 10 * h.iout / nint(10.0 * cv.dlong);
+}
+
+bool restartdue(i32 itrestartout, double tnew, double tf) {
+    if (itrestartout == 1) return true;
+    if (itrestartout == 4) return std::abs(tnew - tf) < 2.0;
+    if (itrestartout <= 0) {
+        // 100 times the answer can exceed a 32-bit integer.
+        const double tdump = static_cast<double>(std::int64_t{100} * itrestartout);
+        return std::abs(tnew - tdump) < 2.0;
+    }
+    return false;
+}
+
+void harlin(ModelState& st) {
+    auto& h = st.saved.harlin;
+    const auto& cv = st.modcorevar;
+
+    startup(st);
+
+    const ForcingSettings forcing = forcing_settings(h);
+    // The number of passes is fixed here; the last-pass test reads the count
+    // of long steps as it stands.
+    const i32 npass = st.modicelegacy.nclim + 1;
+    for (i32 iclim = 1; iclim <= npass; ++iclim) {
+        const std::int64_t steps_done = static_cast<std::int64_t>(iclim - 1) * h.nsub;
+        h.tym = static_cast<double>(steps_done) * cv.dlong + cv.t0;
+        say({"tym,imodth", h.tym, nint(h.tym) % 20});
+        if (h.ihaveorbit >= 0) forcingreport(st, forcing, h.tym);
+        if (h.tym > -21001.0 && h.tym < -20999.0) {
+            h.sealevsave = cv.sealevsc;
+            h.sealevsaved = true;
+        }
+        fio::write_fmt(fio::kStdout, "('tym, ',F9.0)", {h.tym});
+        if (iclim == st.modicelegacy.nclim + 1) continue;
+        for (i32 isub = 1; isub <= h.nsub; ++isub) longstep(st, iclim, isub);
+    }
+
+    outtbed0(st, h.tnew, kBedTempChannel);
+    if (st.modflags.ifendout == 1) runsummary(st);
+    say({"********** ORV successful end of RUN EXIT **************"});
+}
+
+}  // namespace ice

@@ -1,0 +1,686 @@
+// The channel table of the file layer.
+//
+// Each channel in use has one entry. A numbered channel is connected at its
+// first use: to the file it was opened on by name, else to FORTnn / fort.nn.
+// Its file is opened lazily in the direction of that first use and reopened
+// when the direction changes: after a rewind the file is closed and the
+// channel waits at its start, so that the next read opens it for reading and
+// the next write replaces it (Fortran's sequential rule: a write truncates
+// the file after the record written). A channel that is never written
+// therefore creates no file.
+//
+// Reports never allocate on the way out, so that running out of memory still
+// ends the run with a readable line rather than an uncaught exception.
+#include "fio/fio.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include "fio/format.hpp"
+#include "fio/listread.hpp"
+#include "fio/textin.hpp"
+
+namespace fio {
+namespace {
+
+// A decimal number in a stack buffer, for reports that must not allocate.
+struct Num {
+    char buf[24];
+    std::size_t n = 0;
+    explicit Num(long long v) { n = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf); }
+    std::string_view view() const { return {buf, n}; }
+};
+
+// Writes the pieces of one report line to standard error and ends the run
+// with status 2, after handing everything written so far to the system.
+[[noreturn]] void die(std::initializer_list<std::string_view> pieces);
+
+enum class Mode { Idle, Reading, Writing };
+
+struct Channel {
+    int unit = 0;
+    std::string name;  // the file; empty for the standard streams and captures
+    std::string desc;  // how the reports name the channel
+    bool form_known = false;
+    Form form = Form::Formatted;
+    Mode mode = Mode::Idle;
+    std::FILE* fp = nullptr;
+    bool owns_fp = false;
+    std::optional<TextIn> text;  // formatted input
+    long records = 0;            // unformatted records passed since the start
+    // In-memory input (tests).
+    bool memory = false;
+    std::string mem;
+    std::size_t mem_pos = 0;
+    // Captured output (tests); after a rewind the next write starts it afresh.
+    std::string* sink = nullptr;
+    bool sink_restart = false;
+    // While a replacement of the file is pending (replace_begin): the
+    // channel's own file; `name` is then the temporary file written instead.
+    std::string target;
+};
+
+struct Table {
+    std::unordered_map<int, std::unique_ptr<Channel>> channels;
+    std::string scratch;  // text of the record being written, reused
+    bool failing = false;
+};
+
+// Never destroyed: the stops may run while static destructors are pending,
+// and the streams must stay usable until the process ends.
+Table& table() {
+    static Table* t = new Table;
+    return *t;
+}
+
+std::string describe_file(std::string_view name, int unit) {
+    std::string d = "file '";
+    d += name;
+    d += "' (channel ";
+    d += std::to_string(unit);
+    d += ')';
+    return d;
+}
+
+std::string describe_unit(int unit) {
+    if (unit == kStdin) return "standard input (channel 5)";
+    if (unit == kStdout) return "standard output (channel 6)";
+    return "channel " + std::to_string(unit);
+}
+
+// The file a channel not opened by name is connected to.
+std::string implicit_name(int unit) {
+    const std::string var = "FORT" + std::to_string(unit);
+    const char* v = std::getenv(var.c_str());
+    if (v != nullptr && *v != '\0') return v;
+    return "fort." + std::to_string(unit);
+}
+
+bool is_std(const Channel& ch) { return ch.fp != nullptr && !ch.owns_fp; }
+
+[[noreturn]] void fail_ch(const Channel& ch, std::string_view what) { die({ch.desc, ": ", what}); }
+[[noreturn]] void fail_errno(const Channel& ch, std::string_view what, int err) {
+    die({ch.desc, ": ", what, ": ", std::strerror(err)});
+}
+[[noreturn]] void fail_rec(const Channel& ch, long rec, std::string_view what) {
+    die({ch.desc, ", record ", Num(rec).view(), ": ", what});
+}
+
+// A fresh entry for a channel that is not in the table yet: standard input
+// and output are preconnected, every other channel gets its file name now.
+Channel& make_channel(int unit) {
+    if (unit < 0) die({"channel ", Num(unit).view(), ": not a valid channel number"});
+    auto ch = std::make_unique<Channel>();
+    ch->unit = unit;
+    if (unit == kStdin) {
+        ch->fp = stdin;
+        ch->mode = Mode::Reading;
+        ch->form_known = true;
+        ch->desc = describe_unit(unit);
+    } else if (unit == kStdout) {
+        ch->fp = stdout;
+        ch->mode = Mode::Writing;
+        ch->form_known = true;
+        ch->desc = describe_unit(unit);
+    } else {
+        ch->name = implicit_name(unit);
+        ch->desc = describe_file(ch->name, unit);
+    }
+    Channel& ref = *ch;
+    table().channels[unit] = std::move(ch);
+    return ref;
+}
+
+Channel* find(int unit) {
+    auto& m = table().channels;
+    const auto it = m.find(unit);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+Channel& channel(int unit) {
+    Channel* ch = find(unit);
+    return ch != nullptr ? *ch : make_channel(unit);
+}
+
+// Closes the channel's own file; `strict` turns a failed write-out into the
+// layer's report, otherwise (on the way out of a failing run) it is ignored.
+void close_file(Channel& ch, bool strict) {
+    if (ch.fp == nullptr) return;
+    if (!ch.owns_fp) {
+        if (ch.mode == Mode::Writing && std::fflush(ch.fp) != 0 && strict) fail_errno(ch, "write failed", errno);
+        return;
+    }
+    std::FILE* fp = ch.fp;
+    ch.fp = nullptr;
+    ch.text.reset();
+    const bool writing = ch.mode == Mode::Writing;
+    ch.mode = Mode::Idle;
+    if (std::fclose(fp) != 0 && strict && writing) fail_errno(ch, "write failed", errno);
+}
+
+// Drops a pending replacement: the temporary file goes, the channel's own
+// file stays as it was. Used on every way out that does not commit.
+void abandon_replace(Channel& ch) {
+    if (ch.target.empty()) return;
+    close_file(ch, false);
+    ::unlink(ch.name.c_str());
+    ch.name.swap(ch.target);
+    ch.target.clear();
+}
+
+// Hands a file or folder to the disk; devices and file systems that have
+// nothing to sync are not errors.
+int sync_path(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) err = errno;
+    ::close(fd);
+    return err;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t k = path.rfind('/');
+    if (k == std::string::npos) return ".";
+    return k == 0 ? std::string("/") : path.substr(0, k);
+}
+
+void check_form(Channel& ch, Form form) {
+    if (ch.form_known) {
+        if (ch.form != form)
+            fail_ch(ch, form == Form::Formatted ? "formatted transfer on a channel of unformatted records"
+                                                : "unformatted transfer on a channel of formatted records");
+        return;
+    }
+    ch.form = form;
+    ch.form_known = true;
+}
+
+// Opens the channel's file for reading; it must be a readable regular file.
+void open_for_read(Channel& ch) {
+    std::FILE* fp = std::fopen(ch.name.c_str(), "rb");
+    if (fp == nullptr) fail_errno(ch, "cannot open for reading", errno);
+    struct stat st {};
+    if (::fstat(::fileno(fp), &st) != 0) {
+        const int err = errno;
+        std::fclose(fp);
+        fail_errno(ch, "cannot open for reading", err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fclose(fp);
+        fail_ch(ch, "cannot open for reading: not a regular file");
+    }
+    ch.fp = fp;
+    ch.owns_fp = true;
+    ch.mode = Mode::Reading;
+    ch.records = 0;
+    ch.text.reset();
+}
+
+// Makes the channel ready for a read of the given form.
+void begin_read(Channel& ch, Form form) {
+    check_form(ch, form);
+    if (ch.memory) {
+        if (form == Form::Formatted && !ch.text) ch.text.emplace(TextIn::from_string(std::move(ch.mem), ch.desc));
+        return;
+    }
+    if (ch.sink != nullptr) fail_ch(ch, "cannot be read: its output is being collected");
+    if (ch.mode == Mode::Writing) {
+        if (is_std(ch)) fail_ch(ch, "cannot be read");
+        // Sequential files end after the last record written.
+        fail_rec(ch, ch.records + 1, "end of file (read after write without a rewind)");
+    }
+    if (ch.mode == Mode::Idle) open_for_read(ch);
+    if (form == Form::Formatted && !ch.text) ch.text.emplace(ch.fp, ch.desc);
+}
+
+// Makes the channel ready for a write of the given form.
+void begin_write(Channel& ch, Form form) {
+    check_form(ch, form);
+    if (ch.sink != nullptr) {
+        if (ch.sink_restart) {
+            ch.sink->clear();
+            ch.sink_restart = false;
+        }
+        ch.mode = Mode::Writing;
+        return;
+    }
+    if (ch.mode == Mode::Writing) return;
+    if (ch.memory || is_std(ch)) fail_ch(ch, "cannot be written");
+    if (ch.mode == Mode::Idle) {
+        // The first write after connection or rewind replaces the file.
+        std::FILE* fp = std::fopen(ch.name.c_str(), "wb");
+        if (fp == nullptr) fail_errno(ch, "cannot open for writing", errno);
+        ch.fp = fp;
+    } else {
+        // A write after reads continues after the last record read and
+        // drops the rest of the file.
+        const off_t pos = ::ftello(ch.fp);
+        if (pos < 0) fail_errno(ch, "cannot position for writing", errno);
+        std::fclose(ch.fp);
+        ch.fp = nullptr;
+        ch.text.reset();
+        ch.mode = Mode::Idle;
+        const int fd = ::open(ch.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) fail_errno(ch, "cannot open for writing", errno);
+        if (::ftruncate(fd, pos) != 0 || ::lseek(fd, pos, SEEK_SET) != pos) {
+            const int err = errno;
+            ::close(fd);
+            fail_errno(ch, "cannot position for writing", err);
+        }
+        std::FILE* fp = ::fdopen(fd, "wb");
+        if (fp == nullptr) {
+            const int err = errno;
+            ::close(fd);
+            fail_errno(ch, "cannot open for writing", err);
+        }
+        ch.fp = fp;
+    }
+    ch.owns_fp = true;
+    std::setvbuf(ch.fp, nullptr, _IOFBF, 1 << 16);
+    ch.mode = Mode::Writing;
+}
+
+void put(Channel& ch, const void* data, std::size_t n) {
+    if (n == 0) return;
+    if (ch.sink != nullptr) {
+        ch.sink->append(static_cast<const char*>(data), n);
+        return;
+    }
+    if (std::fwrite(data, 1, n, ch.fp) != n) fail_errno(ch, "write failed", errno);
+}
+
+// Bytes of an unformatted record: reads up to n bytes, returns how many came.
+std::size_t get_bytes(Channel& ch, void* dst, std::size_t n) {
+    if (ch.memory) {
+        const std::size_t k = std::min(n, ch.mem.size() - std::min(ch.mem_pos, ch.mem.size()));
+        if (k > 0) std::memcpy(dst, ch.mem.data() + ch.mem_pos, k);
+        ch.mem_pos += k;
+        return k;
+    }
+    const std::size_t k = std::fread(dst, 1, n, ch.fp);
+    if (k < n && std::ferror(ch.fp)) fail_errno(ch, "read failed", errno);
+    return k;
+}
+
+// Passes over n bytes; false when the file ends first (for files the end
+// shows at the next read, which the trailing record marker always makes).
+bool skip_bytes(Channel& ch, std::size_t n) {
+    if (n == 0) return true;
+    if (ch.memory) {
+        if (ch.mem.size() - std::min(ch.mem_pos, ch.mem.size()) < n) return false;
+        ch.mem_pos += n;
+        return true;
+    }
+    if (::fseeko(ch.fp, static_cast<off_t>(n), SEEK_CUR) != 0) fail_errno(ch, "read failed", errno);
+    return true;
+}
+
+void marker_bytes(std::uint32_t v, unsigned char (&m)[4]) {
+    for (int k = 0; k < 4; ++k) m[k] = static_cast<unsigned char>((v >> (8 * k)) & 0xffu);
+}
+std::int32_t marker_value(const unsigned char (&m)[4]) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | m[k];
+    return static_cast<std::int32_t>(v);
+}
+
+// Hands everything written so far to the system; `strict` as in close_file.
+void flush_all(bool strict) {
+    for (auto& [unit, ch] : table().channels)
+        if (ch->fp != nullptr && ch->mode == Mode::Writing && std::fflush(ch->fp) != 0 && strict)
+            fail_errno(*ch, "write failed", errno);
+    if (std::fflush(stdout) != 0 && strict) die({describe_unit(kStdout), ": write failed: ", std::strerror(errno)});
+}
+
+void die(std::initializer_list<std::string_view> pieces) {
+    Table& t = table();
+    if (!t.failing) {
+        t.failing = true;
+        flush_all(false);
+        for (auto& [unit, ch] : t.channels) abandon_replace(*ch);
+    }
+    static constexpr std::string_view head = "icesheet: ";
+    std::fwrite(head.data(), 1, head.size(), stderr);
+    for (const std::string_view p : pieces) std::fwrite(p.data(), 1, p.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::exit(2);
+}
+
+// Runs one operation of the layer; an exception from inside (running out of
+// memory while building a long record, say) ends the run with a report
+// instead of escaping into the model.
+template <typename F>
+void guarded(int unit, F&& f) {
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        die({"channel ", Num(unit).view(), ": out of memory"});
+    } catch (const std::exception& e) {
+        die({"channel ", Num(unit).view(), ": ", e.what()});
+    } catch (...) {
+        die({"channel ", Num(unit).view(), ": unexpected failure"});
+    }
+}
+
+void write_text(int unit, const std::string& text) {
+    Channel& ch = channel(unit);
+    begin_write(ch, Form::Formatted);
+    put(ch, text.data(), text.size());
+}
+
+}  // namespace
+
+void open_old(int unit, std::string_view name, Form form) {
+    guarded(unit, [&] {
+        std::size_t n = name.size();
+        while (n > 0 && name[n - 1] == ' ') --n;
+        name = name.substr(0, n);
+        if (find(unit) != nullptr) close(unit);
+        if (unit < 0) die({"channel ", Num(unit).view(), ": not a valid channel number"});
+        if (name.empty()) die({"channel ", Num(unit).view(), ": open of an existing file: no file name given"});
+        auto ch = std::make_unique<Channel>();
+        ch->unit = unit;
+        ch->name = std::string(name);
+        ch->desc = describe_file(name, unit);
+        ch->form = form;
+        ch->form_known = true;
+        if (name.find('\0') != std::string_view::npos) fail_ch(*ch, "cannot open: the name holds a NUL character");
+        open_for_read(*ch);
+        table().channels[unit] = std::move(ch);
+    });
+}
+
+void close(int unit) {
+    guarded(unit, [&] {
+        Channel* ch = find(unit);
+        if (ch == nullptr) return;
+        abandon_replace(*ch);
+        close_file(*ch, true);
+        table().channels.erase(unit);
+    });
+}
+
+void rewind(int unit) {
+    guarded(unit, [&] {
+        Channel* ch = find(unit);
+        if (ch == nullptr) return;
+        ch->records = 0;
+        if (ch->memory) {
+            ch->mem_pos = 0;
+            if (ch->text) ch->text->rewind();
+        } else if (ch->sink != nullptr) {
+            if (ch->mode == Mode::Writing) ch->sink_restart = true;
+        } else if (!is_std(*ch)) {
+            close_file(*ch, true);
+        }
+    });
+}
+
+void flush(int unit) {
+    guarded(unit, [&] {
+        Channel* ch = find(unit);
+        if (ch == nullptr) {
+            if (unit == kStdout) std::fflush(stdout);
+            return;
+        }
+        if (ch->mode != Mode::Writing || ch->fp == nullptr) return;
+        if (std::fflush(ch->fp) != 0) fail_errno(*ch, "write failed", errno);
+        if (is_std(*ch)) return;
+        // Devices and pipes have nothing to sync; real write errors count.
+        if (::fsync(::fileno(ch->fp)) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+            fail_errno(*ch, "flush to disk failed", errno);
+    });
+}
+
+void write_fmt(int unit, std::string_view fmt, std::span<const Out> items) {
+    guarded(unit, [&] {
+        std::string& s = table().scratch;
+        s.clear();
+        format_write(s, fmt, items);
+        write_text(unit, s);
+    });
+}
+void write_fmt(int unit, std::string_view fmt, std::initializer_list<Out> items) {
+    write_fmt(unit, fmt, std::span<const Out>(items.begin(), items.size()));
+}
+
+void write_list(int unit, std::span<const Out> items) {
+    guarded(unit, [&] {
+        std::string& s = table().scratch;
+        s.clear();
+        list_write(s, items);
+        write_text(unit, s);
+    });
+}
+void write_list(int unit, std::initializer_list<Out> items) {
+    write_list(unit, std::span<const Out>(items.begin(), items.size()));
+}
+
+void read_list(int unit, std::span<const In> items) {
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        begin_read(ch, Form::Formatted);
+        list_read(*ch.text, items);
+    });
+}
+void read_list(int unit, std::initializer_list<In> items) {
+    read_list(unit, std::span<const In>(items.begin(), items.size()));
+}
+
+void read_fmt(int unit, std::string_view fmt, std::span<const In> items) {
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        begin_read(ch, Form::Formatted);
+        format_read(*ch.text, fmt, items);
+    });
+}
+void read_fmt(int unit, std::string_view fmt, std::initializer_list<In> items) {
+    read_fmt(unit, fmt, std::span<const In>(items.begin(), items.size()));
+}
+
+void write_unf(int unit, std::initializer_list<std::span<const std::byte>> parts) {
+    guarded(unit, [&] {
+        std::size_t total = 0;
+        for (const auto& p : parts) total += p.size();
+        Channel& ch = channel(unit);
+        if (total > 0x7fffffffu) fail_rec(ch, ch.records + 1, "record too long for its length markers");
+        begin_write(ch, Form::Unformatted);
+        unsigned char m[4];
+        marker_bytes(static_cast<std::uint32_t>(total), m);
+        put(ch, m, 4);
+        for (const auto& p : parts) put(ch, p.data(), p.size());
+        put(ch, m, 4);
+        ++ch.records;
+    });
+}
+
+void read_unf(int unit, std::initializer_list<std::span<std::byte>> parts) {
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        begin_read(ch, Form::Unformatted);
+        const long rec = ch.records + 1;
+        unsigned char m[4];
+        const std::size_t got = get_bytes(ch, m, 4);
+        if (got == 0) fail_rec(ch, rec, "end of file");
+        if (got < 4) fail_rec(ch, rec, "end of file inside the record's length marker");
+        const std::int32_t len = marker_value(m);
+        if (len < 0) die({ch.desc, ", record ", Num(rec).view(), ": corrupt length marker ", Num(len).view()});
+        std::size_t need = 0;
+        for (const auto& p : parts) need += p.size();
+        if (need > static_cast<std::size_t>(len))
+            die({ch.desc, ", record ", Num(rec).view(), ": record too short: it holds ", Num(len).view(),
+                 " bytes, the read needs ", Num(static_cast<long long>(need)).view()});
+        for (const auto& p : parts)
+            if (get_bytes(ch, p.data(), p.size()) < p.size()) fail_rec(ch, rec, "end of file inside the record");
+        if (!skip_bytes(ch, static_cast<std::size_t>(len) - need)) fail_rec(ch, rec, "end of file inside the record");
+        unsigned char t[4];
+        if (get_bytes(ch, t, 4) < 4) fail_rec(ch, rec, "end of file inside the record");
+        const std::int32_t tail = marker_value(t);
+        if (tail != len)
+            die({ch.desc, ", record ", Num(rec).view(), ": corrupt length markers: ", Num(len).view(), " before and ",
+                 Num(tail).view(), " after the record"});
+        ch.records = rec;
+    });
+}
+
+bool at_end(int unit) {
+    bool end = false;
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        // A sequential file ends after the last record written.
+        if (ch.mode == Mode::Writing && ch.sink == nullptr && !is_std(ch)) {
+            end = true;
+            return;
+        }
+        begin_read(ch, Form::Unformatted);
+        if (ch.memory) {
+            end = ch.mem_pos >= ch.mem.size();
+            return;
+        }
+        const int c = std::fgetc(ch.fp);
+        if (c == EOF) {
+            if (std::ferror(ch.fp)) fail_errno(ch, "read failed", errno);
+            end = true;
+            return;
+        }
+        std::ungetc(c, ch.fp);
+    });
+    return end;
+}
+
+void replace_begin(int unit) {
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        ch.records = 0;
+        if (ch.sink != nullptr) {
+            if (ch.mode == Mode::Writing) ch.sink_restart = true;
+            return;
+        }
+        if (ch.memory || is_std(ch)) fail_ch(ch, "cannot be replaced");
+        abandon_replace(ch);
+        close_file(ch, true);
+        ch.target = ch.name;
+        ch.name = ch.target + ".tmp" + std::to_string(::getpid());
+        ::unlink(ch.name.c_str());  // a leftover of an earlier process with the same id
+    });
+}
+
+void replace_commit(int unit) {
+    guarded(unit, [&] {
+        Channel* found = find(unit);
+        if (found == nullptr || found->target.empty()) return;
+        Channel& ch = *found;
+        if (ch.fp != nullptr && ch.mode == Mode::Writing && std::fflush(ch.fp) != 0)
+            fail_errno(ch, "write failed", errno);
+        struct stat sb {};
+        if (::stat(ch.name.c_str(), &sb) != 0) {
+            // Nothing was written since replace_begin: the file stays as it was.
+            ch.name.swap(ch.target);
+            ch.target.clear();
+            return;
+        }
+        if (const int err = sync_path(ch.name); err != 0) fail_errno(ch, "flush to disk failed", err);
+        if (::rename(ch.name.c_str(), ch.target.c_str()) != 0) fail_errno(ch, "cannot replace the file", errno);
+        ch.name.swap(ch.target);
+        ch.target.clear();
+        if (const int err = sync_path(folder_of(ch.name)); err != 0)
+            fail_errno(ch, "flush of its folder to disk failed", err);
+    });
+}
+
+void stop(int code) {
+    for (auto& [unit, ch] : table().channels) abandon_replace(*ch);
+    if (code == 0) {
+        for (auto& [unit, ch] : table().channels) close_file(*ch, true);
+        table().channels.clear();
+        flush_all(true);
+        std::exit(0);
+    }
+    flush_all(false);
+    std::exit(((code % 256) + 256) % 256);
+}
+
+void fail(std::string_view message) { die({message}); }
+
+double cpu_time() {
+    struct rusage ru {};
+    if (::getrusage(RUSAGE_SELF, &ru) != 0) return 0.0;
+    return static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) * 1e-6 +
+           static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) * 1e-6;
+}
+
+void set_flush_to_zero() {
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+    // FTZ (bit 15): subnormal results become zero; DAZ (bit 6): subnormal
+    // operands are read as zero.
+    _mm_setcsr(_mm_getcsr() | 0x8040u);
+#elif defined(__aarch64__)
+    // FZ (bit 24) of FPCR covers both on this architecture.
+    std::uint64_t fpcr = 0;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    fpcr |= (1ull << 24);
+    asm volatile("msr fpcr, %0" : : "r"(fpcr));
+#endif
+}
+
+void attach_input_text(int unit, std::string text, std::string name) {
+    guarded(unit, [&] {
+        if (find(unit) != nullptr) close(unit);
+        auto ch = std::make_unique<Channel>();
+        ch->unit = unit;
+        ch->name = std::move(name);
+        ch->desc = describe_file(ch->name, unit);
+        ch->memory = true;
+        ch->mem = std::move(text);
+        ch->mode = Mode::Reading;
+        table().channels[unit] = std::move(ch);
+    });
+}
+
+void capture_output(int unit, std::string* sink) {
+    guarded(unit, [&] {
+        if (find(unit) != nullptr) close(unit);
+        if (sink == nullptr) return;
+        auto ch = std::make_unique<Channel>();
+        ch->unit = unit;
+        ch->desc = describe_unit(unit);
+        ch->sink = sink;
+        table().channels[unit] = std::move(ch);
+    });
+}
+
+void reset() {
+    Table& t = table();
+    for (auto& [unit, ch] : t.channels) {
+        abandon_replace(*ch);
+        close_file(*ch, false);
+    }
+    t.channels.clear();
+    t.failing = false;
+    std::fflush(stdout);
+    std::clearerr(stdin);
+}
+
+}  // namespace fio

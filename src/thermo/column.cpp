@@ -1,0 +1,318 @@
+#include "thermo/column.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fio/fio.hpp"
+#include "state/errors.hpp"
+#include "state/modelstate.hpp"
+
+namespace ice {
+
+namespace {
+
+// Patankar's power-law weight of a cell Peclet number: (1 - 0.1 P)^5 below
+// 10, else 0. The fifth power is taken as (t^2 t) t^2.
+inline double powerlaw(double P) {
+    if (P < 10.0) {
+        const double t = 1.0 - 0.1 * P;
+        const double t2 = t * t;
+        return (t2 * t) * t2;
+    }
+    return 0.0;
+}
+
+// Copies levels 1..65 of columns 0..ni+1 of row `row` of T into a window row.
+template <typename Window>
+void load_window_row(Window& X, const TempField& T, int row, int ni) {
+    for (int k = 1; k <= NCZ; ++k) {
+        const double* src = &T(0, row, k);
+        for (int c = 0; c <= ni + 1; ++c) X(k, c) = src[c];
+    }
+}
+
+// Level 65 of columns 0..ni+1: the mean of the basal half cell.
+template <typename Window>
+void mix_basal_half_cell(Window& X, int ni) {
+    for (int c = 0; c <= ni + 1; ++c) X(NCZ, c) = 0.75 * X(NCZ, c) + 0.25 * X(NCZ - 1, c);
+}
+
+// Columns 0..ni+1 of one window row into another (both level-fastest, so
+// the block is contiguous in each).
+template <typename Dst, typename Src>
+void copy_window_row(Dst& dst, const Src& src, int ni) {
+    const std::size_t n = static_cast<std::size_t>(NCZ) * static_cast<std::size_t>(ni + 2);
+    std::memcpy(&dst(1, 0), &src(1, 0), n * sizeof(double));
+}
+
+// Row preparation: moves the window down to row j. Every row is prepared
+// before its columns are updated and the earlier rows move down the window,
+// so all five rows hold the temperatures of the start of the sub-step.
+void prepare_row(ComptcoefSaved& s, const TempField& T, int ni, int nj, int j) {
+    if (j == 1) {
+        // Rows j-1 and j-2 are row 1 itself.
+        for (int k = 1; k <= NCZ; ++k) {
+            for (int c = 1; c <= ni; ++c) s.TIJMO(k, c) = T(c, 1, k);
+            s.TIJMO(k, 0) = T(1, 1, k);
+            s.TIJMO(k, ni + 1) = T(ni, 1, k);
+        }
+        mix_basal_half_cell(s.TIJMO, ni);
+        copy_window_row(s.TIJM2O, s.TIJMO, ni);
+    } else if (j == 2) {
+        copy_window_row(s.TIJM2O, s.TIJO, ni);
+        copy_window_row(s.TIJMO, s.TIJO, ni);
+    } else {
+        copy_window_row(s.TIJM2O, s.TIJMO, ni);
+        copy_window_row(s.TIJMO, s.TIJO, ni);
+    }
+    load_window_row(s.TIJO, T, j, ni);
+    load_window_row(s.TIJPO, T, std::min(j + 1, nj), ni);
+    load_window_row(s.TIJP2O, T, std::min(j + 2, nj), ni);
+    for (int k = 1; k <= NCZ; ++k) {
+        s.TIJO(k, -1) = s.TIJO(k, 0) = T(1, j, k);
+        s.TIJO(k, ni + 1) = s.TIJO(k, ni + 2) = T(ni, j, k);
+    }
+    mix_basal_half_cell(s.TIJO, ni);
+    mix_basal_half_cell(s.TIJPO, ni);
+    mix_basal_half_cell(s.TIJP2O, ni);
+}
+
+// Face velocities of column (i,j) at the time fraction fp (the start of the
+// sub-step), and from them the explicit horizontal advection of each level:
+// second-order upwind face values minus the cell's own window value.
+void horizontal_advection(ModelState& st, const FaceLev& u, const FaceLev& v, const FaceLev& uold,
+                          const FaceLev& vold, double fp, int i, int j) {
+    ComptcoefSaved& s = st.saved.comptcoef;
+    const double sj = st.modgridm.sinp(j);
+    const double sjm = st.modgridm.sinp(j - 1);
+    const double gp = 1.0 - fp;
+    for (int k = 2; k <= NCZ - 1; ++k) {
+        s.UT(k) = gp * uold(i, j, k) + fp * u(i, j, k);
+        s.UTM(k) = gp * uold(i - 1, j, k) + fp * u(i - 1, j, k);
+        s.VST(k) = (gp * vold(i, j, k) + fp * v(i, j, k)) * sj;
+        s.VSTM(k) = (gp * vold(i, j - 1, k) + fp * v(i, j - 1, k)) * sjm;
+    }
+    // The basal half cell: 0.75 of the level-65 value and 0.25 of level 64.
+    const int kb = NCZ;
+    s.UT(kb) = 0.75 * (gp * uold(i, j, kb) + fp * u(i, j, kb)) + 0.25 * s.UT(kb - 1);
+    s.UTM(kb) = 0.75 * (gp * uold(i - 1, j, kb) + fp * u(i - 1, j, kb)) + 0.25 * s.UTM(kb - 1);
+    s.VST(kb) = 0.75 * ((gp * vold(i, j, kb) + fp * v(i, j, kb)) * sj) + 0.25 * s.VST(kb - 1);
+    s.VSTM(kb) = 0.75 * ((gp * vold(i, j - 1, kb) + fp * v(i, j - 1, kb)) * sjm) + 0.25 * s.VSTM(kb - 1);
+
+    const double dxg = st.modgridm.dxg(i, j);
+    const double dysg = st.modgridm.dysg(i, j);
+    for (int k = 2; k <= NCZ; ++k) {
+        // The current row at columns i-2..i+2 (X) and the window rows j-2..j+2 at column i (Y).
+        const double Xm2 = s.TIJO(k, i - 2), Xm1 = s.TIJO(k, i - 1), X0 = s.TIJO(k, i);
+        const double Xp1 = s.TIJO(k, i + 1), Xp2 = s.TIJO(k, i + 2);
+        const double Ym2 = s.TIJM2O(k, i), Ym1 = s.TIJMO(k, i), Y0 = X0;
+        const double Yp1 = s.TIJPO(k, i), Yp2 = s.TIJP2O(k, i);
+        const double ut = s.UT(k), utm = s.UTM(k), vst = s.VST(k), vstm = s.VSTM(k);
+        const double dE = ut >= 0.0 ? (X0 - Xm1) / 2.0 : 1.5 * Xp1 - 0.5 * Xp2 - X0;
+        const double dW = utm >= 0.0 ? 1.5 * Xm1 - 0.5 * Xm2 - X0 : (X0 - Xp1) / 2.0;
+        const double dS = vst >= 0.0 ? (Y0 - Ym1) / 2.0 : 1.5 * Yp1 - 0.5 * Yp2 - Y0;
+        const double dN = vstm >= 0.0 ? 1.5 * Ym1 - 0.5 * Ym2 - Y0 : (Y0 - Yp1) / 2.0;
+        s.ADVX(k) = (ut * dE - utm * dW) / dxg;
+        s.ADVY(k) = (vst * dS - vstm * dN) / dysg;
+    }
+}
+
+}  // namespace
+
+double ice_conductivity(double T) { return 310141468.728 * std::exp(-0.0057 * (T + 273.15)); }
+
+void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnVec& r, double& fb,
+               const TempField& T, const HaloMap<double>& /*surf*/, const HaloMap<double>& h, double Hold,
+               const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, const WColumn& w,
+               double dt, std::int32_t n, std::int32_t m, std::int32_t M, std::int32_t i, std::int32_t j,
+               std::int32_t /*ki*/, std::int32_t floating, double Tw) {
+    ComptcoefSaved& s = st.saved.comptcoef;
+    if (n == 0) {
+        if (i > 1) outerr("itn = 0, but i>1");
+        prepare_row(s, T, st.modgridm.ni, st.modgridm.nj, j);
+        return;
+    }
+
+    const double f = static_cast<double>(m) / static_cast<double>(M);
+    const double fp = static_cast<double>(m - n) / static_cast<double>(M);
+    const double dtn = dt / static_cast<double>(M);
+    const double rdtn = 1.0 / dtn;
+    const double dz = ((1.0 - f) * Hold + f * h(i, j)) / 64.0;
+    const double dz2 = dz * dz;
+
+    // Heat capacity and conductivity of each level from its current
+    // temperature; CIRYDZ2 and the interface conductivities TKPI.
+    double cp[NCZ + 1];
+    double kc[NCZ + 1];
+    for (int k = 1; k <= NCZ; ++k) {
+        const double tk = T(i, j, k);
+        cp[k] = ice_cp(tk);
+        kc[k] = ice_conductivity(tk);
+    }
+    for (int k = 2; k <= NCZ; ++k) {
+        s.CIRYDZ2(k) = kRhoIce * cp[k] * dz2;
+        s.TKPI(k) = 2.0 * kc[k] * kc[k - 1] / (kc[k] + kc[k - 1]);
+    }
+
+    if (n == 1) horizontal_advection(st, u, v, uold, vold, fp, i, j);
+
+    const double heath = st.modvaskvardyn.heath(i, j);
+    for (int k = 2; k <= NCZ - 1; ++k) {
+        const double wup = -w(k) / dz;
+        const double wdn = -w(k + 1) / dz;
+        const double Dup = s.TKPI(k) / s.CIRYDZ2(k);
+        const double Ddn = s.TKPI(k + 1) / s.CIRYDZ2(k);
+        const double Pup = std::fabs(wup) / Dup;
+        const double Pdn = std::fabs(wdn) / Ddn;
+        const double ak = -Dup * powerlaw(Pup) - std::max(wup, 0.0);
+        const double ck = -Ddn * powerlaw(Pdn) - std::max(-wdn, 0.0);
+        a(k) = ak;
+        c(k) = ck;
+        b(k) = rdtn - ak - ck;
+        const double tk = T(i, j, k);
+        r(k) = tk / dtn + (st.modicetherm.heati(i, j, k) + heath) / (kRhoIce * cp[k]) - s.ADVX(k) - s.ADVY(k);
+    }
+
+    const int kb = NCZ;
+    if (floating == 1) {
+        // The base is held at the water temperature.
+        a(kb) = 0.0;
+        b(kb) = 1.0;
+        c(kb) = 0.0;
+        r(kb) = Tw;
+        fb = 0.0;
+        return;
+    }
+    const double cp65 = cp[kb];
+    const double heatb = st.modvaskvardyn.heatb(i, j);
+    r(kb) = (0.25 * T(i, j, kb - 1) + 0.75 * T(i, j, kb)) / dtn +
+            (st.modicetherm.heati(i, j, kb) + heath) / (kRhoIce * cp65) + 2.0 * heatb / (kRhoIce * cp65 * dz) -
+            s.ADVX(kb) - s.ADVY(kb);
+    fb = heatb;
+    // Upper face of the half cell.
+    const double Dup = 2.0 * s.TKPI(kb) / (kRhoIce * cp65 * dz2);
+    const double wu = -2.0 * w(kb) / dz;
+    const double Pup = std::fabs(wu) / Dup;
+    const double ap = -Dup * powerlaw(Pup) - std::max(wu, 0.0);
+    // Lower face, to the bed: conduction only.
+    const double Dbed = 2.0 * st.modbedtherm.tkb / (kRhoIce * cp65 * dz * st.modbedtherm.dzbf);
+    const double Pdn = std::fabs(-2.0 * w(kb + 1) / dz) / Dbed;
+    c(kb) = -Dbed * powerlaw(Pdn);
+    b(kb) = 0.75 / dtn - ap - c(kb);
+    a(kb) = 0.25 / dtn + ap;
+}
+
+void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& r, const TempField& T, double Tsi,
+                   double dtn, double rhocb, std::int32_t i, std::int32_t j, std::int32_t ki) {
+    r(2) = r(2) - a(2) * Tsi;
+    for (int p = 1; p <= NTBZ; ++p) {
+        const int k = NCZ + p;
+        const double store = st.modbedtherm.dsz(p) * rhocb / dtn;
+        b(k) = st.modtmtrx.tmtr13(k) + store;
+        r(k) = store * T(i, j, k);
+    }
+    r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
+}
+
+void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
+              const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp) {
+    double g[NCFZ + 1];
+    double y[NCFZ + 1];
+
+    // Forward elimination over rows 2..82.
+    g[2] = c(2) / b(2);
+    y[2] = r(2) / b(2);
+    for (int k = 3; k <= NCFZ - 1; ++k) {
+        const double p = b(k) - g[k - 1] * a(k);
+        g[k] = c(k) / p;
+        y[k] = (r(k) - a(k) * y[k - 1]) / p;
+    }
+    y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (b(NCFZ) - g[NCFZ - 1] * a(NCFZ));
+
+    // Back substitution down to the base, floored.
+    for (int k = NCFZ - 1; k >= kp; --k) {
+        const double t = y[k] - g[k] * y[k + 1];
+        y[k] = t < kTcold ? kTcold : t;
+    }
+
+    if (y[kp] > Tpm) {
+        // The base is held at its limit and the part below is solved again.
+        r(kp + 1) = r(kp + 1) - a(kp + 1) * Tpm;
+        y[kp] = Tpm;
+        g[kp + 1] = c(kp + 1) / b(kp + 1);
+        y[kp + 1] = r(kp + 1) / b(kp + 1);
+        for (int k = kp + 2; k <= NCFZ - 1; ++k) {
+            const double p = b(k) - g[k - 1] * a(k);
+            g[k] = c(k) / p;
+            y[k] = (r(k) - a(k) * y[k - 1]) / p;
+        }
+        y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (b(NCFZ) - g[NCFZ - 1] * a(NCFZ));
+        for (int k = NCFZ - 1; k >= kp + 1; --k) y[k] = y[k] - g[k] * y[k + 1];
+        kTpm = kp;
+    } else {
+        kTpm = 0;
+    }
+
+    // Upwards from the base: each level capped at its share of the limit.
+    double Tlow = 10.0;
+    for (int k = kp - 1; k >= 2; --k) {
+        const double cap = static_cast<double>(k - 1) * Tpm / static_cast<double>(kp - 1);
+        const double t = y[k] - g[k] * y[k + 1];
+        if (t > cap) {
+            y[k] = cap;
+            kTpm = k;
+        } else if (t < kTcold) {
+            y[k] = kTcold;
+            Tlow = t;
+        } else {
+            y[k] = t;
+        }
+    }
+
+    for (int k = 2; k <= NCFZ; ++k) T(i, j, k) = y[k];
+
+    std::int32_t& iwarn = st.saved.solvmtrx.IWARN;
+    if (Tlow < -80.0 && iwarn % 100 == 0) {
+        fio::write_list(fio::kStdout,
+                        {"**Warning: Tmn(solvmtrx),i,j,kTpm,H: ", Tlow, i, j, kTpm, Tpm / (-0.00087)});
+    }
+    iwarn += iwarn <= 1000 ? 10 : 1;
+    if (iwarn > 1000000) iwarn = 1001;
+}
+
+void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
+               std::int32_t i, std::int32_t j) {
+    constexpr int top = NCZ + 1;
+    double g[NCFZ + 1];
+    double y[NCFZ + 1];
+    r(top) = r(top) - a(top) * T(i, j, NCZ);
+    g[top] = c(top) / D(top);
+    y[top] = r(top) / D(top);
+    for (int k = top + 1; k <= NCFZ - 1; ++k) {
+        const double p = D(k) - g[k - 1] * a(k);
+        g[k] = c(k) / p;
+        y[k] = (r(k) - a(k) * y[k - 1]) / p;
+    }
+    y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (D(NCFZ) - g[NCFZ - 1] * a(NCFZ));
+    for (int k = NCFZ - 1; k >= top; --k) y[k] = y[k] - g[k] * y[k + 1];
+    for (int k = top; k <= NCFZ; ++k) T(i, j, k) = y[k];
+}
+
+double basalmelt(const ColumnVec& a, const ColumnVec& b, const ColumnVec& c, const ColumnVec& r,
+                 const TempField& T, std::int32_t i, std::int32_t j, double H, std::int32_t kTpm) {
+    const int kb = NCZ;
+    double E = 0.5 * ice_cp(T(i, j, kb)) *
+               (a(kb) * T(i, j, kb - 1) + b(kb) * T(i, j, kb) + c(kb) * T(i, j, kb + 1) - r(kb));
+    for (int k = kTpm; k <= kb - 1; ++k) {
+        // The row of level 2 holds its surface term a(2) T(1) on the
+        // right-hand side already (the completion moved it there), so it is
+        // not counted again.
+        const double resid = k == 99 ? b(k) * T(i, j, k) + c(k) * T(i, j, k + 1) - r(k)
+                                    : a(k) * T(i, j, k - 1) + b(k) * T(i, j, k) + c(k) * T(i, j, k + 1) - r(k);
+        E = E + ice_cp(T(i, j, k)) * resid;
+    }
+    return H * E / (kLatentHeat * 64.0);
+}
+
+}  // namespace ice

@@ -1,0 +1,108 @@
+// One thick ice column of the temperature step: the tridiagonal system of
+// levels 2..82 (ice levels 2..65, bed levels 66..82) for one nested step, its
+// solve under the pressure-melting limit, and the basal melt that follows
+// from the energy the limit withholds; also the bed-only solve of thin
+// columns.
+//
+// The system is a(k) T(k-1) + b(k) T(k) + c(k) T(k+1) = r(k), with a, b, c
+// the columns modtmtrx.tmtrx1..3 and r the temperature step's right-hand side
+// (thermo.TMTRX4). Level 1 is the surface value, moved to the right-hand
+// side. Ice rows are in kelvin per year (divided by the volumetric heat
+// capacity), bed rows in heat per unit area and year.
+//
+// Ice rows (comptcoef) are a finite-volume heat equation in scaled depth:
+// temperature-dependent heat capacity and conductivity, conduction and
+// vertical advection weighted by Patankar's power law, explicit second-order
+// upwind horizontal advection read from a five-row window of the
+// temperatures at the start of the temperature sub-step, and internal,
+// horizontal-shear and basal frictional heating. Level 65 is the basal half
+// cell: it stores heat as 0.25 T(64) + 0.75 T(65) and exchanges heat with the
+// bed by conduction only.
+#pragma once
+
+#include <cstdint>
+
+#include "state/records.hpp"
+
+namespace ice {
+
+struct ModelState;
+
+using FaceLev = FArray<double, kFace, kFace, kLevIce>;  // face velocities on the 65 ice levels
+using TempField = FArray<double, kHalo, kHalo, kLevT>;  // temperatures on the 82 levels
+using ColumnVec = FArray<double, kLevT>;                // one entry per temperature level
+using WColumn = FArray<double, kLevW>;                  // the 66 vertical-velocity interfaces
+
+// Material functions of ice (T in degrees C): specific heat capacity,
+// J kg-1 K-1, and conductivity, J m-1 K-1 yr-1.
+inline double ice_cp(double T) { return 152.5 + 7.122 * (T + 273.15); }
+double ice_conductivity(double T);
+
+inline constexpr double kRhoIce = 910.0;       // kg m-3
+inline constexpr double kLatentHeat = 335000.0;  // J kg-1
+inline constexpr double kTcold = -70.0;        // floor of the solved temperatures
+
+// Saved values and working arrays of comptcoef. The window holds the
+// temperatures of rows j-2..j+2 as they stood at the start of the sub-step,
+// stored level-fastest (level, column) so that one column's levels lie
+// together; at level 65 each entry of columns 0..ni+1 holds the mean of the
+// basal half cell, 0.75 T(65) + 0.25 T(64), and the outer pads of the current
+// row (columns -1 and ni+2) the plain level values.
+struct ComptcoefSaved {
+    FArray<double, kLevIce> UT, UTM, VST, VSTM;  // face velocities of the column, levels 2..65
+    FArray<double, kLevIce> CIRYDZ2;             // 910 cp(T(k)) dz^2
+    FArray<double, kLevIce> TKPI;                // harmonic-mean conductivity of the interface above k
+    FArray<double, kLevIce> ADVX, ADVY;          // horizontal advection of the column in this sub-step
+    FArray<double, kLevIce, Range{-1, mNA + 2}> TIJO;  // row j
+    FArray<double, kLevIce, Range{0, mNA + 1}> TIJMO, TIJM2O, TIJPO, TIJP2O;  // rows j-1, j-2, j+1, j+2
+};
+
+// Call counter of solvmtrx that rations its cold warning, for the whole run.
+struct SolvmtrxSaved {
+    std::int32_t IWARN = 0;
+};
+
+// Column coefficients. n = 0 prepares row j (must be called with i = 1, once
+// per row before its columns; otherwise the run stops with "itn = 0, but
+// i>1"). n >= 1 assembles rows 2..65 of column (i,j) for nested step n, with m
+// and M the overall index and count of nested steps in the temperature step
+// of length dt; the face velocities and the horizontal advection are set at
+// n = 1 and reused by the later nested steps of the same sub-step. fb returns
+// the basal frictional heating used (0 for a floating column, whose base is
+// held at the water temperature Tw). surf and ki are not used.
+void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnVec& r, double& fb,
+               const TempField& T, const HaloMap<double>& surf, const HaloMap<double>& h, double Hold,
+               const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, const WColumn& w,
+               double dt, std::int32_t n, std::int32_t m, std::int32_t M, std::int32_t i, std::int32_t j,
+               std::int32_t ki, std::int32_t floating, double Tw);
+
+// Completion of the system of column (i,j) for a nested step of length dtn:
+// the surface value Tsi into the row of level 2, the heat storage of the bed
+// levels (volumetric heat capacity rhocb) on their diagonal and right-hand
+// side, and the geothermal flux of domain ki into the bottom row.
+void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& r, const TempField& T, double Tsi,
+                   double dtn, double rhocb, std::int32_t i, std::int32_t j, std::int32_t ki);
+
+// Column solve of rows 2..82 of column (i,j) into T, with the base at level kp
+// and its pressure-melting temperature Tpm; level k above the base is capped
+// at (k-1) Tpm/(kp-1). Solved values below -70 are raised to -70 (bed level
+// 82 and the levels re-solved under a held base excepted). kTpm returns the
+// topmost level held at its cap, kp when only the base was held, 0 when none
+// was. r(kp+1) is changed when the base is held.
+void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
+              const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp);
+
+// Bed-only solve of rows 66..82 of column (i,j) under the fixed value
+// T(i,j,65), with the diagonal D; r(66) is changed.
+void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
+               std::int32_t i, std::int32_t j);
+
+// Basal melt rate (m/yr of ice, negative = melting) of column (i,j) of
+// thickness H from the system as completed and solved and the temperatures
+// after the last solve, for a column whose topmost held level is kTpm
+// (2..65): the heat that the limits withheld from the held levels, divided by
+// the latent heat. The surface term of level 2 already stands in r(2).
+double basalmelt(const ColumnVec& a, const ColumnVec& b, const ColumnVec& c, const ColumnVec& r,
+                 const TempField& T, std::int32_t i, std::int32_t j, double H, std::int32_t kTpm);
+
+}  // namespace ice

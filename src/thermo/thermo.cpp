@@ -1,0 +1,378 @@
+#include "thermo/thermo.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "fio/fio.hpp"
+#include "state/errors.hpp"
+#include "state/modelstate.hpp"
+#include "state/numeric.hpp"
+#include "state/stats.hpp"
+
+namespace ice {
+
+namespace {
+
+constexpr double kThin = 50.0;            // m; columns of this much ice or less are not solved
+constexpr double kFloatRatio = 1.1296703296703297;  // 1028/910
+constexpr double kTwater = -1.0;          // water temperature under floating ice
+constexpr double kMeltSlope = -0.00087;   // pressure-melting temperature per metre of ice
+constexpr int kMaxSub = 100;              // temperature sub-steps at most
+constexpr int kMaxNested = 100;           // nested steps at most
+
+// Truncation of a positive count that may be far too large (or not a
+// number) for an integer: anything not below `cap` comes back as `cap`.
+inline std::int32_t capped_count(double x, std::int32_t cap) {
+    if (!(x < static_cast<double>(cap))) return cap;
+    return int_trunc(x);
+}
+
+void record_thickness(ThermoSaved& sv, const HaloMap<double>& h, int ni, int nj, int ki) {
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) sv.HOLD(i, j, ki) = h(i, j);
+}
+
+// Vertical fluxes of ice below each level through the y faces between rows
+// jf and jf+1, columns 1..ni, accumulated from the base upwards.
+void yface_fluxes(FArray<double, kFace, kLevW>& VKy, const HaloMap<double>& h, const FaceLev& v, int ni, int jf,
+                  const double* DZ) {
+    double S[mNA + 2];
+    for (int i = 1; i <= ni; ++i) {
+        S[i] = h(i, jf) + h(i, jf + 1);
+        VKy(i, NCZ + 1) = 0.0;
+    }
+    for (int k = NCZ; k >= 2; --k)
+        for (int i = 1; i <= ni; ++i) VKy(i, k) = S[i] > 100.0 ? DZ[k] * v(i, jf, k) * S[i] + VKy(i, k + 1) : 0.0;
+}
+
+// Vertical velocity relative to the scaled levels (m/yr, positive up) at the
+// interfaces 2..65 and the base (66) of every thick column: the basal melt
+// rate, minus the part of the thickness change below the interface, minus
+// the divergence of the horizontal ice flux below it. Thin columns get 0 at
+// levels 2..65 and keep their basal value.
+void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v, double dt,
+                       int ki) {
+    ThermoSaved& sv = st.saved.thermo;
+    auto& wadv = st.modicew.wadv;
+    const auto& gb = st.modgb.gb;
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    // Half the scaled thickness of the layer of each level, and the share of
+    // the column below each interface.
+    double DZ[NCZ + 1];
+    double below[NCZ + 1];
+    for (int k = 2; k <= NCZ; ++k) {
+        DZ[k] = k == NCZ ? 1.0 / 256.0 : 1.0 / 128.0;
+        below[k] = 1.0 - (static_cast<double>(k) - 1.5) / 64.0;
+    }
+
+    auto* north = &sv.VKY0;  // y faces between rows j-1 and j
+    auto* south = &sv.VKY1;  // y faces between rows j and j+1
+    yface_fluxes(*north, h, v, ni, 0, DZ);
+    auto& VK = sv.VK;
+    for (int j = 1; j <= nj; ++j) {
+        // x part: faces i = 0..ni between cells i and i+1.
+        double S[mNA + 2];
+        for (int i = 0; i <= ni; ++i) {
+            S[i] = h(i, j) + h(i + 1, j);
+            VK(i, NCZ + 1) = 0.0;
+        }
+        for (int k = NCZ; k >= 2; --k)
+            for (int i = 0; i <= ni; ++i) VK(i, k) = S[i] > 100.0 ? DZ[k] * u(i, j, k) * S[i] + VK(i, k + 1) : 0.0;
+        for (int k = 2; k <= NCZ; ++k)
+            for (int i = 1; i <= ni; ++i)
+                wadv(i, j, k) = h(i, j) > kThin ? (VK(i, k) - VK(i - 1, k)) / st.modgridm.dxg(i, j) : 0.0;
+
+        // y part and the whole of the thick columns.
+        yface_fluxes(*south, h, v, ni, j, DZ);
+        const double sj = st.modgridm.sinp(j), sjm = st.modgridm.sinp(j - 1);
+        for (int i = 1; i <= ni; ++i) {
+            if (!(h(i, j) > kThin)) continue;
+            const double g = gb(i, j);
+            const double dh = h(i, j) - sv.HOLD(i, j, ki);
+            const double dysg = st.modgridm.dysg(i, j);
+            wadv(i, j, NCZ + 1) = g;
+            for (int k = NCZ; k >= 2; --k)
+                wadv(i, j, k) = g - below[k] * dh / dt - ((*south)(i, k) * sj - (*north)(i, k) * sjm) / dysg -
+                                wadv(i, j, k);
+        }
+        std::swap(north, south);
+    }
+}
+
+// Thin column (i,j): fixed profiles for the ice levels, then one implicit
+// conduction step of the full dt for the bed levels under the new base.
+void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>& h, double D, bool floating,
+                 int i, int j, int ki, double dt, double rhocb) {
+    ThermoSaved& sv = st.saved.thermo;
+    TempField& T = st.modicetherm.tit;
+    const double H = h(i, j);
+    const double Ts = st.modtsurf.tsurf(i, j);
+    const double tsp = std::min(Ts, st.modicetherm.tmax);
+    st.modgb.gb(i, j) = 0.0;
+
+    if (floating) {
+        if (H < 0.1) {
+            for (int k = 1; k <= NCZ - 1; ++k) T(i, j, k) = 0.0;
+            const double Dp = std::max(D, 0.0);
+            T(i, j, NCZ) = Dp <= 500.0 ? std::max(std::max(Ts, kTwater), 0.0) * (500.0 - Dp) / 500.0 : 0.0;
+        } else {
+            const double twp = std::max(tsp, kTwater);
+            for (int k = 1; k <= NCZ - 1; ++k)
+                T(i, j, k) = (static_cast<double>(k - 1) * twp + static_cast<double>(65 - k) * tsp) / 64.0;
+            T(i, j, NCZ) = 0.0;
+        }
+    } else if (H < 1.0) {
+        for (int k = 1; k <= NCZ - 1; ++k) T(i, j, k) = Ts;
+        T(i, j, NCZ) = TTOP(Ts, st.modbedtherm.ibedt(i, j, ki));
+    } else {
+        // The base takes the start-of-call basal temperature (at most 0) of
+        // the highest neighbour with thick ice standing above this cell.
+        static constexpr int di[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+        static constexpr int dj[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+        double highest = a(i, j);
+        double Tb = tsp;
+        for (int q = 0; q < 8; ++q) {
+            const int in = i + di[q], jn = j + dj[q];
+            if (a(in, jn) > highest && h(in, jn) > kThin) {
+                Tb = std::min(sv.TBDS(in, jn), 0.0);
+                highest = a(in, jn);
+            }
+        }
+        for (int k = 1; k <= NCZ - 1; ++k)
+            T(i, j, k) = (static_cast<double>(k - 1) * Tb + static_cast<double>(65 - k) * tsp) / 64.0;
+        T(i, j, NCZ) = Tb;
+    }
+
+    ColumnVec& r = sv.TMTRX4;
+    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = st.modbedtherm.dsz(p) * rhocb / dt * T(i, j, NCZ + p);
+    r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
+    solvbmtrx(T, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
+}
+
+// What the thick columns of one call share.
+struct StepArgs {
+    const HaloMap<double>& a;
+    const HaloMap<double>& h;
+    const FaceLev& u;
+    const FaceLev& v;
+    const FaceLev& uold;
+    const FaceLev& vold;
+    double dt;
+    double dts;
+    double rhocb;
+    int ki;
+    int ntsub;
+    int nbig;  // "ntn too big" lines written in this call
+};
+
+// Thick column (i,j) in sub-step itsub: surface limit, nested steps of the
+// column solve under the pressure-melting limit, and in the last sub-step
+// the basal melt.
+void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int itsub) {
+    ThermoSaved& sv = st.saved.thermo;
+    TempField& T = st.modicetherm.tit;
+    const double H = s.h(i, j);
+    const int ki = s.ki;
+    if (itsub == 1) sv.TSURFO(i, j) = T(i, j, 1);
+    double ts = std::min(st.modtsurf.tsurf(i, j), st.modicetherm.tmax);
+    if (ts <= -80.0) ts = -79.0;
+    st.modtsurf.tsurf(i, j) = ts;
+
+    const double T65 = T(i, j, NCZ);
+    std::int32_t ntn = nestedsteps(H, T65, st.modicew.wadv(i, j, 2), s.dts);
+    if (ntn > kMaxNested) {
+        ntn = kMaxNested;
+        if (s.nbig < 2 && H > 100.0) {
+            fio::write_list(fio::kStdout, {"ntn too big: ntn,H,w,u,v,T3,Tb: ", kMaxNested, H, st.modicew.wadv(i, j, 2),
+                                           s.u(i, j, 2), s.v(i, j, 2), T(i, j, 3), T65, i, j, s.nbig});
+            ++s.nbig;
+        }
+    }
+
+    WColumn& w = sv.WCOL;
+    for (int k = 1; k <= NCZ + 1; ++k) w(k) = st.modicew.wadv(i, j, k);
+    const double Hold = sv.HOLD(i, j, ki);
+    const double ts0 = sv.TSURFO(i, j);
+    ColumnVec& A = st.modtmtrx.tmtrx1;
+    ColumnVec& B = st.modtmtrx.tmtrx2;
+    ColumnVec& C = st.modtmtrx.tmtrx3;
+    ColumnVec& R = sv.TMTRX4;
+    const std::int32_t flt = floating ? 1 : 0;
+    double fb = 0.0;
+    std::int32_t kTpm = 0;
+
+    // One nested step n of M in the temperature step, m overall, of length dtn.
+    auto nested = [&](std::int32_t n, std::int32_t m, std::int32_t M, double dtn) {
+        comptcoef(st, A, B, C, R, fb, T, s.a, s.h, Hold, s.u, s.v, s.uold, s.vold, w, s.dt, n, m, M, i, j, ki, flt,
+                  kTwater);
+        const double f = static_cast<double>(m) / static_cast<double>(M);
+        const double Tsi = f * ts + (1.0 - f) * ts0;
+        const double Tpm = kMeltSlope * (f * H + (1.0 - f) * Hold);
+        completetmtrx(st, A, B, R, T, Tsi, dtn, s.rhocb, i, j, ki);
+        solvmtrx(st, T, kTpm, A, B, C, R, Tpm, i, j, NCZ);
+        return Tsi;
+    };
+    if (ntn == 1) {
+        T(i, j, 1) = nested(1, itsub, s.ntsub, s.dts);
+    } else {
+        // Level 1 keeps its value until the last nested step.
+        const std::int32_t M = ntn * s.ntsub;
+        const double dtn = s.dt / static_cast<double>(M);
+        for (std::int32_t n = 1; n <= ntn; ++n) nested(n, (itsub - 1) * ntn + n, M, dtn);
+        T(i, j, 1) = ts;
+    }
+
+    if (itsub != s.ntsub) return;
+    double& gb = st.modgb.gb(i, j);
+    if (kTpm >= 2 && kTpm <= NCZ) {
+        const double Tk = T(i, j, kTpm);
+        if (Tk < -5.0 && Tk < kMeltSlope * H && sv.ICNTTPMERROR <= 99) {
+            fio::write_list(fio::kStdout, {ntn == 1 ? "Tice(kTpm)<Tpm error " : "Nested Tice(kTpm)<Tpm error ", kTpm,
+                                           Tk, H, T(i, j, NCZ + 1)});
+            ++sv.ICNTTPMERROR;
+        }
+        gb = basalmelt(A, B, C, R, T, i, j, H, kTpm);
+        if (T(i, j, NCZ) < kMeltSlope * H && gb < 0.0) T(i, j, NCZ) = kMeltSlope * H;
+    } else {
+        gb = 0.0;
+    }
+}
+
+// Ice temperatures limited to -80..1 degrees C (not a number: -80), and the
+// halo ring of the ice levels from the edge cells; the corners and the bed
+// halo are left alone.
+void limit_and_halo(TempField& T, int ni, int nj) {
+    for (int k = 1; k <= NCZ; ++k) {
+        for (int j = 1; j <= nj; ++j) {
+            double* row = &T(1, j, k);
+            for (int i = 0; i < ni; ++i) {
+                const double x = row[i];
+                row[i] = std::isnan(x) ? -80.0 : (x < -80.0 ? -80.0 : (x > 1.0 ? 1.0 : x));
+            }
+        }
+        for (int j = 1; j <= nj; ++j) {
+            T(0, j, k) = T(1, j, k);
+            T(ni + 1, j, k) = T(ni, j, k);
+        }
+        for (int i = 1; i <= ni; ++i) {
+            T(i, 0, k) = T(i, 1, k);
+            T(i, nj + 1, k) = T(i, nj, k);
+        }
+    }
+}
+
+void print_statistics(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v) {
+    double tavg = 0, tmx = 0, tmn = 0, tbavg = 0, tbedavg = 0;
+    tstats(st, tavg, tmx, tmn, tbavg, tbedavg, h);
+    fio::write_fmt(fio::kStdout, "('Tavg,Tstatmx,Tstatmn,Tbavg,Tr2avg : ',5(F6.2,1X))", {tavg, tmx, tmn, tbavg, tbedavg});
+    double wavg = 0, wmx = 0, wmn = 0;
+    wstats(st, wavg, wmx, wmn, st.modicew.wadv, h);
+    fio::write_list(fio::kStdout, {"wavg,wmx,wmn ", wavg, wmx, wmn});
+    double vavg = 0, vmx = 0, vmn = 0;
+    std::int32_t imx = 0, jmx = 0;
+    vstats(st, vavg, vmx, vmn, v, imx, jmx, h);
+    fio::write_fmt(fio::kStdout, "('vavg,vmx,vmn:',3(1X,F7.0),2(1X,I3))", {vavg, vmx, vmn, imx, jmx});
+    vstats(st, vavg, vmx, vmn, u, imx, jmx, h);
+    fio::write_fmt(fio::kStdout, "('uavg,umx,umn: ',3(1X,F7.0),2(1X,I3))", {vavg, vmx, vmn, imx, jmx});
+}
+
+}  // namespace
+
+std::int32_t tempsubsteps(const ModelState& st, const FaceLev& u, const FaceLev& v, const FaceLev& uold,
+                          const FaceLev& vold, double dt) {
+    double dtlim = dt;
+    std::int32_t ntsub = 1;
+    for (int j = 1; j <= st.modgridm.nj; ++j) {
+        for (int i = 1; i <= st.modgridm.ni; ++i) {
+            const double um = std::max({std::fabs(uold(i, j, 2)), std::fabs(uold(i - 1, j, 2)),
+                                        std::fabs(u(i - 1, j, 2)), std::fabs(u(i, j, 2)), 0.001});
+            dtlim = std::min(dtlim, st.modgridm.dxg(i, j) / um);
+            const double vm = std::max({std::fabs(vold(i, j, 2)), std::fabs(vold(i, j - 1, 2)),
+                                        std::fabs(v(i, j - 1, 2)), std::fabs(v(i, j, 2)), 0.001});
+            dtlim = std::min(dtlim, 1.0 / std::max(0.0001, std::fabs(vm / st.modgridm.dyg(i, j))));
+            ntsub = std::max(ntsub, capped_count(dt / dtlim + 0.99999, kMaxSub));
+        }
+    }
+    return std::min(ntsub, kMaxSub);
+}
+
+std::int32_t nestedsteps(double H, double T65, double w, double dts) {
+    const double dz = H / 64.0;
+    const double heatcap = kRhoIce * (152.5 + 7.122 * (T65 + 273.15));
+    const double kappa = ice_conductivity(T65) / heatcap;
+    const double tdiff = dz * dz / kappa;
+    const double dtcol = std::fabs(w) < 1e-20 ? tdiff : std::min(tdiff, dz / std::fabs(w));
+    const std::int32_t ntn = capped_count(dts / (10.0 * dtcol) + 0.5, kMaxNested + 1);
+    return ntn < 1 ? 1 : ntn;
+}
+
+void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h, const HaloMap<double>& a,
+            const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, double dt,
+            const HaloMapK<double>& /*b*/, const HaloMapK<double>& sealev, std::int32_t ki, std::int32_t iprint,
+            std::int32_t icompw, std::int32_t ieq, std::int32_t icheck) {
+    if (icheck != 10 && icheck != 11 && icheck != 12) outerr("i11chck error in thermo(), call list bad");
+    ThermoSaved& sv = st.saved.thermo;
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    if (icheck == 10) {
+        record_thickness(sv, h, ni, nj, ki);
+        sv.ISTART(ki) = 0;
+        return;
+    }
+    if (sv.ISTART(ki) == 1) {
+        record_thickness(sv, h, ni, nj, ki);
+        sv.ISTART(ki) = 0;
+    }
+
+    TempField& T = st.modicetherm.tit;
+    const double rhocb = ieq == 1 ? 2200.0 : 2.2e6;
+    for (int p = 1; p <= NTBZ; ++p)
+        sv.TDMTRX2(NCZ + p) = st.modtmtrx.tmtr13(NCZ + p) + st.modbedtherm.dsz(p) * rhocb / dt;
+    for (int j = 0; j <= nj + 1; ++j)
+        for (int i = 0; i <= ni + 1; ++i) sv.TBDS(i, j) = T(i, j, NCZ);
+
+    if (icompw == 1) vertical_velocity(st, h, u, v, dt, ki);
+    for (double& w : st.modicew.wadv.flat()) w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w);
+
+    const std::int32_t ntsub = tempsubsteps(st, u, v, uold, vold, dt);
+    StepArgs s{a, h, u, v, uold, vold, dt, dt / static_cast<double>(ntsub), rhocb, ki, ntsub, 0};
+
+    for (std::int32_t itsub = 1; itsub <= ntsub; ++itsub) {
+        for (int j = 1; j <= nj; ++j) {
+            double fb = 0.0;
+            comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0, u,
+                      v, uold, vold, sv.WCOL, dt, 0, 0, 1, 1, j, ki, 0, kTwater);
+            for (int i = 1; i <= ni; ++i) {
+                const double D = hp(i, j) + sealev(i, j, ki);
+                const bool floating = D * kFloatRatio - h(i, j) > 5.0;
+                if (h(i, j) <= kThin) {
+                    if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki, dt, rhocb);
+                } else {
+                    thick_column(st, s, floating, i, j, itsub);
+                }
+            }
+        }
+        limit_and_halo(T, ni, nj);
+    }
+
+    for (double& g : st.modgb.gb.flat())
+        if (g > 0.0) g = 0.0;
+    if (icheck == 11) record_thickness(sv, h, ni, nj, ki);
+    if (iprint == 1) print_statistics(st, h, u, v);
+}
+
+void storet(ModelState& st, std::int32_t ki) {
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    for (int k = 1; k <= NCFZ; ++k)
+        for (int j = 0; j <= nj + 1; ++j)
+            for (int i = 0; i <= ni + 1; ++i) st.modicetherm.tcs(i, j, k, ki) = st.modicetherm.tit(i, j, k);
+}
+
+void unstoret(ModelState& st, std::int32_t ki) {
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    for (int k = 1; k <= NCFZ; ++k)
+        for (int j = 0; j <= nj + 1; ++j)
+            for (int i = 0; i <= ni + 1; ++i) st.modicetherm.tit(i, j, k) = st.modicetherm.tcs(i, j, k, ki);
+}
+
+}  // namespace ice

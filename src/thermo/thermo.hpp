@@ -1,0 +1,80 @@
+// The ice-column temperature step of the current domain: advances the
+// temperatures modicetherm.tit (65 ice levels and the 17 bed levels under
+// every cell) over one temperature step and returns the basal melt
+// modgb.gb. Heat moves vertically by advection and conduction (implicit in
+// each column) and horizontally by advection (explicit); strain, shear and
+// basal frictional heating are the sources; no level may be warmer than its
+// pressure-melting temperature, and the energy this limit removes at the base
+// becomes basal melt. Columns of 50 m of ice or less are not solved: their
+// ice levels take fixed profiles and their bed levels one conduction step.
+//
+// On the way it computes the vertical velocity of the ice relative to its
+// scaled levels (modicew.wadv) and limits the surface temperature of thick
+// columns in place (modtsurf.tsurf).
+//
+// storet and unstoret copy the temperatures to and from the domain's stored
+// temperatures modicetherm.tcs.
+#pragma once
+
+#include <cstdint>
+
+#include "state/records.hpp"
+#include "thermo/bedtherm.hpp"
+#include "thermo/column.hpp"
+
+namespace ice {
+
+struct ModelState;
+
+// Values thermo keeps from call to call, and its working arrays.
+struct ThermoSaved {
+    HaloMapK<double> HOLD;                // m; thickness recorded at the previous temperature step
+    DomArr<i32> ISTART = every_domain(1);  // 1: no thickness recorded yet for the domain
+    i32 ICNTTPMERROR = 0;                 // "Tice(kTpm)<Tpm error" lines printed in the run
+    CellMap<double> TSURFO;               // level-1 temperature of each thick column at the start of the call
+    HaloMap<double> TBDS;                 // basal temperature of every cell at the start of the call
+    ColumnVec TDMTRX2;                    // bed diagonal for one step of the full dt (levels 66..82)
+    ColumnVec TMTRX4;                     // right-hand side of the column system
+    WColumn WCOL;                         // vertical velocities of the column being solved
+    // Vertical ice fluxes accumulated from the base, per face and level: the
+    // x faces of the current row, the y faces south and north of it.
+    FArray<double, kFace, kLevW> VK, VKY0, VKY1;
+};
+
+// Temperature step (check value 11; 12 is the same without recording the
+// thickness at the end), or with check value 10 only the recording of the
+// thickness h as the old thickness of domain ki. Any other check value stops
+// the run with "i11chck error in thermo(), call list bad".
+//   hp, h, a    bed depth (m, positive below sea level), ice thickness and
+//               ice-surface elevation on the halo grid
+//   u, v        face velocities on the 65 levels (m/yr), now
+//   uold, vold  the same at the previous temperature step
+//   dt          length of the temperature step, yr
+//   b           lake fill (0 everywhere: no column is a lake column)
+//   sealev      two-dimensional sea level; domain ki is read
+//   iprint      1 prints the four statistics lines at the end
+//   icompw      1 computes the vertical velocities
+//   ieq         1 gives the bed a heat capacity of 2200 J m-3 K-1, else 2.2e6
+void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h, const HaloMap<double>& a,
+            const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, double dt,
+            const HaloMapK<double>& b, const HaloMapK<double>& sealev, std::int32_t ki, std::int32_t iprint,
+            std::int32_t icompw, std::int32_t ieq, std::int32_t icheck);
+
+// The number of temperature sub-steps of a step of length dt (1..100): the
+// step is cut so that the level-2 flow crosses at most about one cell per
+// sub-step.
+std::int32_t tempsubsteps(const ModelState& st, const FaceLev& u, const FaceLev& v, const FaceLev& uold,
+                          const FaceLev& vold, double dt);
+
+// The number of nested steps a thick column of thickness H, basal
+// temperature T65 and level-2 vertical velocity w takes in a sub-step of
+// length dts: a tenth of its diffusion or advection time over one level
+// spacing per step, at least 1; 101 stands for any count above 100.
+std::int32_t nestedsteps(double H, double T65, double w, double dts);
+
+// Copies the temperatures of the active cells and their halo ring, levels
+// 1..82, to (storet) and from (unstoret) the stored temperatures of domain ki.
+void storet(ModelState& st, std::int32_t ki);
+void unstoret(ModelState& st, std::int32_t ki);
+
+}  // namespace ice

@@ -1,0 +1,139 @@
+// The error reporters and the file prompts. The expected console lines are
+// gfortran's own for the same print statements (tests/fortran/error_lines.f90).
+#include "state/askf.hpp"
+#include "state/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fio/fio.hpp"
+#include "support/child.hpp"
+#include "support/tmpdir.hpp"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::run_child;
+using testsupport::TmpDir;
+using testsupport::write_file;
+
+// A name as the prompts echo it: the whole 99-character field.
+std::string field99(const std::string& name) { return name + std::string(99 - name.size(), ' '); }
+
+class ErrorReporters : public ::testing::Test {
+protected:
+    void SetUp() override { fio::reset(); }
+    void TearDown() override { fio::reset(); }
+    TmpDir dir_;
+};
+
+TEST_F(ErrorReporters, ReportLineFlushAndStatus154) {
+    struct Case {
+        const char* what;
+        void (*report)();
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"outerri",
+         [] { ice::outerri("pORVinit/dbedgl end of infile error =>header/format/dim mismatch, iINPUTENDcheck:", 887); },
+         " ERROR:::pORVinit/dbedgl end of infile error =>header/format/dim mismatch, iINPUTENDcheck:         887\n"},
+        {"outerri2, trailing blanks kept", [] { ice::outerri2("msg  ", 887, -5); },
+         " ERROR:::msg           887          -5\n"},
+        {"outerr", [] { ice::outerr("msg"); }, " ERROR:::msg\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_child(c.report);
+        EXPECT_EQ(r.status, 154);
+        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(ErrorReporters, EarlierOutputComesFirstAndChannelsReachTheDisk) {
+    const auto r = run_child([] {
+        fio::write_list(fio::kStdout, {"before"});
+        const std::int32_t v = 3;
+        fio::write_unf(31, {fio::bytes_of(v)});
+        ice::outerr("nclim factor problem in main");
+    });
+    EXPECT_EQ(r.status, 154);
+    EXPECT_EQ(r.out, " before\n ERROR:::nclim factor problem in main\n");
+    EXPECT_EQ(read_file("fort.31").size(), 12u);
+}
+
+class FilePrompts : public ErrorReporters {};
+
+// Runs the prompt in process with the run script and console in memory.
+std::string prompt(void (*ask)(std::int32_t, std::string_view), std::string_view what, const std::string& script) {
+    std::string out;
+    fio::attach_input_text(fio::kStdin, script, "run script");
+    fio::capture_output(fio::kStdout, &out);
+    ask(37, what);
+    fio::capture_output(fio::kStdout, nullptr);
+    return out;
+}
+
+TEST_F(FilePrompts, QuotedNameKeepsItsBlank) {
+    write_file("my file.txt", "42\n");
+    const std::string out = prompt(ice::askofil, "ruNparm list", "'my file.txt' rest of line\n");
+    EXPECT_EQ(out, " enter name of ruNparm list\n about to open: " + field99("my file.txt") + "\n");
+    std::int32_t v = 0;
+    fio::read_list(37, {v});
+    EXPECT_EQ(v, 42);
+    fio::close(37);
+}
+
+TEST_F(FilePrompts, UnquotedNameOpensOnlyItsFirstWord) {
+    write_file("my file.txt", "1\n");
+    const auto r = run_child([] { ice::askofil(37, "ruNparm list"); }, "my file.txt\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, " enter name of ruNparm list\n about to open: " + field99("my") + "\n");
+    EXPECT_NE(r.err.find("file 'my' (channel 37)"), std::string::npos) << r.err;
+}
+
+TEST_F(FilePrompts, LongNameIsCutTo99Characters) {
+    const std::string name(120, 'n');
+    const std::string cut = name.substr(0, 99);
+    write_file(cut, "5\n");
+    const std::string out = prompt(ice::askofil, "Bed till map", name + "\n");
+    EXPECT_EQ(out, " enter name of Bed till map\n about to open: " + cut + "\n");
+    std::int32_t v = 0;
+    fio::read_list(37, {v});
+    EXPECT_EQ(v, 5);
+}
+
+TEST_F(FilePrompts, UnformattedPromptEchoesAfterTheOpen) {
+    // A record holding the integer 9.
+    write_file("trock.bin", std::string("\x04\0\0\0\x09\0\0\0\x04\0\0\0", 12));
+    const std::string out = prompt(ice::askofilunf, "T_rock input file", "trock.bin\n");
+    EXPECT_EQ(out, " enter name of T_rock input file\n " + field99("trock.bin") + " is open as unformatted\n");
+    std::int32_t v = 0;
+    fio::read_unf(37, {fio::bytes_of(v)});
+    EXPECT_EQ(v, 9);
+
+    // A missing file: the prompt, no echo, the layer's report.
+    const auto r = run_child([] { ice::askofilunf(37, "T_rock input file"); }, "nothere.bin\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, " enter name of T_rock input file\n");
+    EXPECT_NE(r.err.find("file 'nothere.bin' (channel 37)"), std::string::npos) << r.err;
+}
+
+TEST_F(FilePrompts, MissingFileShowsItsNameBeforeTheRunEnds) {
+    const auto r = run_child([] { ice::askofil(37, "hp0 correction topo"); }, "missing.txt\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, " enter name of hp0 correction topo\n about to open: " + field99("missing.txt") + "\n");
+    EXPECT_EQ(r.err, "icesheet: file 'missing.txt' (channel 37): cannot open for reading: No such file or directory\n");
+}
+
+TEST_F(FilePrompts, EndOfRunScriptEndsTheRun) {
+    const auto r = run_child([] { ice::askofil(37, "ruNparm list"); }, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, " enter name of ruNparm list\n");
+    EXPECT_NE(r.err.find("standard input (channel 5)"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The channel table of the file layer: connection of numbered channels to
+// their files, the unformatted record layout, rewinds and flushes, the stops
+// and the layer's error reports. Byte layouts come from gfortran
+// (tests/fortran/unf_markers.f90, unf_rewind.f90).
+#include "fio/fio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/child.hpp"
+#include "support/tmpdir.hpp"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::run_child;
+using testsupport::TmpDir;
+using testsupport::write_file;
+namespace fs = std::filesystem;
+
+// Bytes from hexadecimal pairs; blanks are ignored.
+std::string hex(std::string_view h) {
+    std::string out;
+    int hi = -1;
+    for (const char c : h) {
+        if (c == ' ') continue;
+        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<char>(hi * 16 + v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+// One unformatted record of 32-bit integers as gfortran frames it.
+std::string rec(std::initializer_list<std::int32_t> values) {
+    std::string payload;
+    for (const std::int32_t v : values)
+        for (int k = 0; k < 4; ++k) payload.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
+    std::string marker;
+    const auto n = static_cast<std::uint32_t>(payload.size());
+    for (int k = 0; k < 4; ++k) marker.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
+    return marker + payload + marker;
+}
+
+std::int32_t read_int(int unit) {
+    std::int32_t v = 0;
+    fio::read_unf(unit, {fio::bytes_of(v)});
+    return v;
+}
+
+void write_int(int unit, std::int32_t v) { fio::write_unf(unit, {fio::bytes_of(v)}); }
+
+class FioChannels : public ::testing::Test {
+protected:
+    void SetUp() override { fio::reset(); }
+    void TearDown() override {
+        fio::reset();
+        for (const char* v : {"FORT31", "FORT44", "FORT45"}) ::unsetenv(v);
+    }
+    TmpDir dir_;
+};
+
+using FioChannelsDeathTest = FioChannels;
+
+TEST_F(FioChannels, UnformattedRecordsAreFramedAsGfortranFramesThem) {
+    const double x = 1.5;
+    const std::int32_t i = 2;
+    const std::array<std::int32_t, 3> k{-1, 256, 65536};
+    fio::write_unf(31, {fio::bytes_of(x), fio::bytes_of(i)});
+    fio::write_unf(31, {fio::bytes_of(std::span<const std::int32_t>(k))});
+    fio::close(31);
+    EXPECT_EQ(read_file("fort.31"),
+              hex("0c000000 000000000000f83f 02000000 0c000000"
+                  "0c000000 ffffffff 00010000 00000100 0c000000"));
+}
+
+TEST_F(FioChannels, UnformattedRoundTripAndShortReadsSkipTheRest) {
+    std::array<double, 4> a{1.0, -2.5, std::nan(""), 1e-310};
+    fio::write_unf(40, {fio::bytes_of(std::span<const double>(a))});
+    write_int(40, 42);
+    fio::write_unf(40, {});  // an empty record: two zero markers
+    write_int(40, 43);
+    fio::rewind(40);
+
+    std::array<double, 2> head{};
+    fio::read_unf(40, {fio::bytes_of(std::span<double>(head))});  // the last two values are passed over
+    EXPECT_EQ(head[0], 1.0);
+    EXPECT_EQ(head[1], -2.5);
+    EXPECT_EQ(read_int(40), 42);
+    fio::read_unf(40, {});
+    EXPECT_EQ(read_int(40), 43);
+
+    // The whole record again after a rewind, bit for bit.
+    fio::rewind(40);
+    std::array<double, 4> b{};
+    fio::read_unf(40, {fio::bytes_of(std::span<double>(b))});
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0);
+    fio::close(40);
+    EXPECT_EQ(read_file("fort.40").size(), 8 + 32 + 12 + 8 + 12u);
+}
+
+TEST_F(FioChannels, ChannelFileFollowsFortVariable) {
+    fs::create_directory("sub");
+    ::setenv("FORT44", "sub/named.dat", 1);
+    ::setenv("FORT45", "", 1);  // empty: the default name
+    write_int(44, 1);
+    write_int(45, 2);
+    fio::close(44);
+    fio::close(45);
+    EXPECT_EQ(read_file("sub/named.dat"), rec({1}));
+    EXPECT_FALSE(fs::exists("fort.44"));
+    EXPECT_EQ(read_file("fort.45"), rec({2}));
+
+    // Reading a channel never opened by name takes the same file.
+    ::setenv("FORT31", "sub/named.dat", 1);
+    EXPECT_EQ(read_int(31), 1);
+}
+
+TEST_F(FioChannels, ChannelNeverWrittenCreatesNoFile) {
+    fio::rewind(47);
+    fio::flush(47);
+    fio::close(47);
+    EXPECT_FALSE(fs::exists("fort.47"));
+    const auto r = run_child([] {
+        fio::rewind(48);
+        fio::flush(48);
+        fio::stop(0);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(fs::exists("fort.48"));
+}
+
+TEST_F(FioChannels, FirstWriteReplacesAnExistingFile) {
+    write_file("fort.47", std::string(1000, 'x'));
+    write_int(47, 7);
+    fio::close(47);
+    EXPECT_EQ(read_file("fort.47"), rec({7}));
+}
+
+TEST_F(FioChannels, RestartChannelReadRewoundAndRewrittenHoldsOnlyTheNewRecords) {
+    // A continuation run reads the restart file it started from and later
+    // replaces it with a shorter dump.
+    write_file("fort.31", rec({1, 2}) + rec({3, 4}) + rec({5, 6}));
+    EXPECT_EQ(read_int(31), 1);
+    EXPECT_EQ(read_int(31), 3);
+    fio::rewind(31);
+    write_int(31, 9);
+    fio::flush(31);  // on disk without a close
+    EXPECT_EQ(read_file("fort.31"), hex("04000000 09000000 04000000"));
+
+    // Two dumps in one run: the file equals the second dump alone.
+    fio::rewind(31);
+    write_int(31, 10);
+    write_int(31, 11);
+    fio::rewind(31);
+    write_int(31, 12);
+    fio::flush(31);
+    EXPECT_EQ(read_file("fort.31"), rec({12}));
+
+    // After a rewind the records written can be read back.
+    fio::rewind(31);
+    EXPECT_EQ(read_int(31), 12);
+}
+
+TEST_F(FioChannels, WriteAfterReadsKeepsTheRecordsRead) {
+    write_file("fort.32", rec({1}) + rec({3}) + rec({5}));
+    EXPECT_EQ(read_int(32), 1);
+    write_int(32, 9);
+    fio::close(32);
+    EXPECT_EQ(read_file("fort.32"), hex("04000000 01000000 04000000 04000000 09000000 04000000"));
+}
+
+TEST_F(FioChannels, OpenOldIgnoresTrailingBlanksAndCloseDisconnects) {
+    write_file("data.bin", rec({5}) + rec({6}));
+    fio::open_old(37, "data.bin     ", fio::Form::Unformatted);
+    EXPECT_EQ(read_int(37), 5);
+    fio::close(37);
+    // Opened afresh, the file starts again at its first record.
+    fio::open_old(37, "data.bin", fio::Form::Unformatted);
+    EXPECT_EQ(read_int(37), 5);
+    EXPECT_EQ(read_int(37), 6);
+    fio::close(37);
+    EXPECT_FALSE(fs::exists("fort.37"));
+}
+
+struct BadFile {
+    const char* what;
+    std::string bytes;
+    int good_reads;  // records read whole before the failing read
+    int read_bytes;  // size of the failing read
+    const char* report;
+};
+
+TEST_F(FioChannelsDeathTest, UnformattedReadErrorsNameFileAndRecord) {
+    std::string six;
+    for (int k = 1; k <= 6; ++k) six += rec({k});
+    const std::vector<BadFile> cases = {
+        {"end of file", six, 6, 4, "^icesheet: file 'fort.31' \\(channel 31\\), record 7: end of file\n$"},
+        {"record shorter than the read", rec({1}), 0, 8,
+         "^icesheet: file 'fort.31' \\(channel 31\\), record 1: record too short: it holds 4 bytes, the read needs 8\n$"},
+        {"file ends inside the record", rec({1}) + hex("08000000 01000000"), 1, 8,
+         "^icesheet: file 'fort.31' \\(channel 31\\), record 2: end of file inside the record\n$"},
+        {"file ends inside a marker", rec({1}) + hex("0800"), 1, 8,
+         "^icesheet: file 'fort.31' \\(channel 31\\), record 2: end of file inside the record's length marker\n$"},
+        {"markers differ", hex("04000000 01000000 05000000"), 0, 4,
+         "^icesheet: file 'fort.31' \\(channel 31\\), record 1: corrupt length markers: 4 before and 5 after the record\n$"},
+        {"negative marker", hex("feffffff 01000000"), 0, 4,
+         "^icesheet: file 'fort.31' \\(channel 31\\), record 1: corrupt length marker -2\n$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("fort.31", c.bytes);
+        EXPECT_EXIT(
+            {
+                fio::reset();
+                for (int k = 0; k < c.good_reads; ++k) read_int(31);
+                std::vector<std::byte> buf(static_cast<std::size_t>(c.read_bytes));
+                fio::read_unf(31, {std::span<std::byte>(buf)});
+            },
+            ::testing::ExitedWithCode(2), c.report);
+    }
+}
+
+TEST_F(FioChannelsDeathTest, OpenErrorsNameFileAndChannel) {
+    fs::create_directory("adir");
+    write_file("text.txt", "1\n");
+    EXPECT_EXIT(fio::open_old(37, "nothere.txt  ", fio::Form::Formatted), ::testing::ExitedWithCode(2),
+                "^icesheet: file 'nothere.txt' \\(channel 37\\): cannot open for reading: No such file or directory\n$");
+    EXPECT_EXIT(fio::open_old(37, "adir", fio::Form::Formatted), ::testing::ExitedWithCode(2),
+                "^icesheet: file 'adir' \\(channel 37\\): cannot open for reading: not a regular file\n$");
+    EXPECT_EXIT(fio::open_old(37, "   ", fio::Form::Formatted), ::testing::ExitedWithCode(2),
+                "^icesheet: channel 37: open of an existing file: no file name given\n$");
+    // The restart channel read without a file.
+    EXPECT_EXIT(read_int(31), ::testing::ExitedWithCode(2),
+                "^icesheet: file 'fort.31' \\(channel 31\\): cannot open for reading: No such file or directory\n$");
+    // Text and records do not mix on one channel.
+    EXPECT_EXIT(
+        {
+            fio::open_old(37, "text.txt", fio::Form::Formatted);
+            read_int(37);
+        },
+        ::testing::ExitedWithCode(2),
+        "^icesheet: file 'text.txt' \\(channel 37\\): unformatted transfer on a channel of formatted records\n$");
+    EXPECT_EXIT(
+        {
+            std::int32_t v = 0;
+            fio::open_old(37, "text.txt", fio::Form::Unformatted);
+            fio::read_list(37, {v});
+        },
+        ::testing::ExitedWithCode(2),
+        "^icesheet: file 'text.txt' \\(channel 37\\): formatted transfer on a channel of unformatted records\n$");
+    // Sequential files end after the last record written.
+    EXPECT_EXIT(
+        {
+            write_int(33, 1);
+            read_int(33);
+        },
+        ::testing::ExitedWithCode(2), "^icesheet: file 'fort.33' \\(channel 33\\), record 2: end of file");
+}
+
+TEST_F(FioChannelsDeathTest, UnreadableFileIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    write_file("secret.txt", "1\n");
+    ::chmod("secret.txt", 0);
+    EXPECT_EXIT(fio::open_old(37, "secret.txt", fio::Form::Formatted), ::testing::ExitedWithCode(2),
+                "^icesheet: file 'secret.txt' \\(channel 37\\): cannot open for reading: Permission denied\n$");
+}
+
+TEST_F(FioChannels, StopsLeaveBufferedChannelOutputOnDisk) {
+    // A fatal stop (666) does not close the channels but writes out what
+    // they hold; the normal stop closes them.
+    const auto fatal = run_child([] {
+        write_int(50, 5);
+        fio::rewind(31);
+        write_int(31, 6);
+        fio::stop(666);
+    });
+    EXPECT_EQ(fatal.status, 154);
+    EXPECT_EQ(read_file("fort.50"), rec({5}));
+    EXPECT_EQ(read_file("fort.31"), rec({6}));
+
+    const auto normal = run_child([] {
+        write_int(51, 7);
+        fio::stop(0);
+    });
+    EXPECT_EQ(normal.status, 0);
+    EXPECT_EQ(normal.err, "");
+    EXPECT_EQ(read_file("fort.51"), rec({7}));
+
+    // A failure of the layer flushes the channels before its report.
+    const auto failed = run_child([] {
+        write_int(52, 8);
+        fio::fail("something wrong");
+    });
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.err, "icesheet: something wrong\n");
+    EXPECT_EQ(read_file("fort.52"), rec({8}));
+}
+
+TEST_F(FioChannelsDeathTest, StopCodeBecomesExitStatusModulo256) {
+    for (const auto& [code, status] : std::vector<std::pair<int, int>>{{666, 154}, {1, 1}, {256, 0}, {-1, 255}}) {
+        SCOPED_TRACE(code);
+        EXPECT_EXIT(fio::stop(code), ::testing::ExitedWithCode(status), "");
+    }
+}
+
+TEST_F(FioChannels, TextChannelRewoundAndRewrittenHoldsOnlyTheNewLines) {
+    fio::write_fmt(60, "(I3)", {1});
+    fio::write_fmt(60, "I3", {2});
+    fio::flush(60);
+    EXPECT_EQ(read_file("fort.60"), "  1\n  2\n");
+    fio::rewind(60);
+    fio::write_fmt(60, "(I3)", {3});
+    fio::close(60);
+    EXPECT_EQ(read_file("fort.60"), "  3\n");
+}
+
+TEST_F(FioChannels, CapturedStandardOutputGetsTheListLine) {
+    std::string out;
+    fio::capture_output(fio::kStdout, &out);
+    fio::write_list(fio::kStdout, {"abc", 5});  // gfortran: print *, 'abc', 5
+    fio::capture_output(fio::kStdout, nullptr);
+    EXPECT_EQ(out, " abc           5\n");
+}
+
+TEST_F(FioChannelsDeathTest, TextInputByNameAndFromMemory) {
+    write_file("in.txt", "1 2.5\n3\n");
+    fio::open_old(37, "in.txt", fio::Form::Formatted);
+    std::int32_t i = 0, k = 0;
+    double x = 0;
+    fio::read_list(37, {i, x});
+    fio::read_list(37, {k});
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(x, 2.5);
+    EXPECT_EQ(k, 3);
+    // The end of the file is reported with the file and the last record.
+    EXPECT_EXIT(fio::read_list(37, {k}), ::testing::ExitedWithCode(2),
+                "^icesheet: file 'in.txt' \\(channel 37\\), after record 2");
+    fio::close(37);
+
+    fio::attach_input_text(fio::kStdin, "7\n8\n", "run script");
+    fio::read_list(fio::kStdin, {i});
+    fio::rewind(fio::kStdin);
+    fio::read_list(fio::kStdin, {k});
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(k, 7);
+}
+
+TEST_F(FioChannels, ProcessorTimeAdvances) {
+    const double t0 = fio::cpu_time();
+    volatile double s = 0;
+    for (int k = 0; k < 20000000; ++k) s = s + 1e-9 * k;
+    const double t1 = fio::cpu_time();
+    EXPECT_GE(t0, 0.0);
+    EXPECT_GT(t1, t0);
+}
+
+TEST_F(FioChannels, FlushToZeroCoversResultsAndOperands) {
+    // In a child: the mode stays for the whole process.
+    const auto r = run_child([] {
+        volatile double tiny = 1e-310;  // subnormal operand
+        volatile double small = 1e-300;
+        // Results and comparisons go through memory so that the compiler
+        // can neither fold them nor move them past the mode change.
+        volatile double sum = tiny + 0.0, product = small * 1e-10;
+        volatile bool before = sum != 0.0 && product != 0.0;
+        fio::set_flush_to_zero();
+        sum = tiny + 0.0;
+        product = small * 1e-10;
+        const bool operand_zero = sum == 0.0;
+        const bool result_zero = product == 0.0;
+        std::_Exit(before && operand_zero && result_zero ? 0 : 1);
+    });
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Whole-file replacement of a channel's file (replace_begin / replace_commit)
+// and the end-of-file query of unformatted channels.
+#include "fio/fio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/child.hpp"
+#include "support/tmpdir.hpp"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::run_child;
+using testsupport::TmpDir;
+using testsupport::write_file;
+namespace fs = std::filesystem;
+
+// One unformatted record of one 32-bit integer, as gfortran frames it.
+std::string rec(std::int32_t v) {
+    std::string s = {4, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
+    return s + std::string{4, 0, 0, 0};
+}
+
+void write_int(int unit, std::int32_t v) { fio::write_unf(unit, {fio::bytes_of(v)}); }
+std::int32_t read_int(int unit) {
+    std::int32_t v = 0;
+    fio::read_unf(unit, {fio::bytes_of(v)});
+    return v;
+}
+
+// Names of the entries of a folder.
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FioReplace : public ::testing::Test {
+protected:
+    void SetUp() override { fio::reset(); }
+    void TearDown() override {
+        fio::reset();
+        ::unsetenv("FORT31");
+    }
+    TmpDir dir_;
+};
+
+TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
+    write_file("fort.31", rec(1) + rec(2) + rec(3));
+    write_int(31, 9);  // the channel is already writing when the replacement begins
+    fio::replace_begin(31);
+    write_int(31, 7);
+    write_int(31, 8);
+    // Until the commit the file holds what it held; the new records are beside it.
+    const std::string tmp = "fort.31.tmp" + std::to_string(::getpid());
+    EXPECT_EQ(read_file("fort.31"), rec(9));
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"fort.31", tmp}));
+    fio::replace_commit(31);
+    EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8));
+    EXPECT_EQ(entries("."), std::vector<std::string>{"fort.31"});
+
+    write_int(31, 5);  // goes on after the records of the replacement
+    fio::flush(31);
+    EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8) + rec(5));
+    fio::rewind(31);
+    EXPECT_EQ(read_int(31), 7);
+    EXPECT_EQ(read_int(31), 8);
+    EXPECT_EQ(read_int(31), 5);
+    EXPECT_TRUE(fio::at_end(31));
+}
+
+TEST_F(FioReplace, ReplacementAfterReadsAndInTheFolderOfTheFortFile) {
+    fs::create_directory("sub");
+    ::setenv("FORT31", "sub/restart.bin", 1);
+    write_file("sub/restart.bin", rec(1) + rec(2));
+    EXPECT_EQ(read_int(31), 1);  // a continuation run reads the file first
+    fio::replace_begin(31);
+    write_int(31, 4);
+    EXPECT_EQ(entries("sub"),
+              (std::vector<std::string>{"restart.bin", "restart.bin.tmp" + std::to_string(::getpid())}));
+    fio::replace_commit(31);
+    EXPECT_EQ(read_file("sub/restart.bin"), rec(4));
+    EXPECT_EQ(entries("sub"), std::vector<std::string>{"restart.bin"});
+    EXPECT_EQ(entries("."), std::vector<std::string>{"sub"});
+}
+
+TEST_F(FioReplace, CommitWithNothingWrittenLeavesTheFile) {
+    write_file("fort.31", rec(1));
+    fio::replace_begin(31);
+    fio::replace_commit(31);
+    EXPECT_EQ(read_file("fort.31"), rec(1));
+    EXPECT_EQ(read_int(31), 1);
+    fio::replace_commit(31);  // nothing pending: nothing happens
+    EXPECT_EQ(entries("."), std::vector<std::string>{"fort.31"});
+}
+
+TEST_F(FioReplace, UncommittedReplacementNeverTouchesTheFile) {
+    const std::string old = rec(1) + rec(2);
+    struct Case {
+        const char* what;
+        void (*end)();  // what ends the replacement instead of a commit
+        int status;     // -1: killed
+        bool tmp_left;
+    };
+    const std::vector<Case> cases = {
+        {"close of the channel", [] { fio::close(31); }, testsupport::kBodyReturned, false},
+        {"model's stop", [] { fio::stop(666); }, 154, false},
+        {"normal stop", [] { fio::stop(0); }, 0, false},
+        {"file layer's report", [] { fio::fail("simulated failure"); }, 2, false},
+        {"killed", [] { std::raise(SIGKILL); }, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("fort.31", old);
+        const auto r = run_child([&] {
+            fio::replace_begin(31);
+            write_int(31, 7);
+            fio::flush(31);  // the new record has reached the temporary file
+            c.end();
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(read_file("fort.31"), old);
+        EXPECT_EQ(entries(".").size(), c.tmp_left ? 2u : 1u);
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename() != "fort.31") fs::remove(e.path());
+    }
+}
+
+TEST_F(FioReplace, AtEndOfUnformattedChannels) {
+    write_file("fort.31", rec(1) + rec(2));
+    EXPECT_FALSE(fio::at_end(31));
+    EXPECT_EQ(read_int(31), 1);
+    EXPECT_FALSE(fio::at_end(31));
+    EXPECT_EQ(read_int(31), 2);
+    EXPECT_TRUE(fio::at_end(31));
+    EXPECT_TRUE(fio::at_end(31));  // asking again changes nothing
+
+    write_file("fort.32", "");
+    EXPECT_TRUE(fio::at_end(32));
+    write_file("fort.33", "\x04");  // a stray byte is not the end: the next read reports it
+    EXPECT_FALSE(fio::at_end(33));
+
+    fio::attach_input_text(34, rec(3), "memory");
+    EXPECT_FALSE(fio::at_end(34));
+    EXPECT_EQ(read_int(34), 3);
+    EXPECT_TRUE(fio::at_end(34));
+
+    write_int(35, 1);  // a file ends after the last record written
+    EXPECT_TRUE(fio::at_end(35));
+}
+
+}  // namespace
