@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -250,6 +251,15 @@ TEST_F(Restart, FortVariableNamesTheRestartFile) {
     fill_sentinel(*st_);
     EXPECT_EQ(read_back(), kTimeLine + kSealevLine + kTcLine);
     EXPECT_EQ(st_->modicestore.hs(3, 4, 1), golden_hs(3, 4));
+
+    // The continuation's first dump replaces the file it started from.
+    st_->modicestore.hs(3, 4, 1) = 0.0;
+    ice::restartdump(*st_, kGoldenTime, 1);
+    std::string want = golden_restart_bytes();
+    const double zero = 0.0;
+    std::memcpy(want.data() + record_payloads(want)[2] + 8 * (4 * (kGoldenN + 2) + 3), &zero, 8);
+    EXPECT_EQ(read_file("sub/restart.bin"), want);
+    EXPECT_EQ(entries("sub"), std::vector<std::string>{"restart.bin"});
 }
 
 TEST_F(Restart, EachCheckOfTheReadStopsWithItsMessage) {

@@ -162,7 +162,7 @@ TEST_F(ScalarSeaLevel, ChronologyEntryNearestTheTime) {
     // Entry 1 up to just under half a spacing before the first time; the
     // last entry after the last time.
     const std::vector<Case> cases = {
-        {-3000.0, -12.0}, {-3499.0, -12.0}, {-2600.0, -9.6}, {-1400.0, -4.8}, {-500.0, 0.0}, {500.0, 0.0}};
+        {-3000.0, -12.0}, {-3499.0, -12.0}, {-2600.0, -12.0}, {-2500.0, -9.6}, {-1400.0, -4.8}, {-500.0, 0.0}, {500.0, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         fresh();

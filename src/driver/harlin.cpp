@@ -41,15 +41,15 @@ void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, 
 // The domain step of one long step: advances domain ki from time t over
 // modcorevar.dlong years. The ice dynamics are not part of this build, so a
 // run that couples the ice model stops here.
-void domainstep(ModelState& st, i32 stepratio, const DomArr<i32>& ibcx, const DomArr<i32>& ibcy, i32 ki, double t) {
-    (void)st, (void)stepratio, (void)ibcx, (void)ibcy, (void)ki, (void)t;
+void domainstep([[maybe_unused]] ModelState& st, [[maybe_unused]] i32 stepratio,
+                [[maybe_unused]] const DomArr<i32>& ibcx, [[maybe_unused]] const DomArr<i32>& ibcy,
+                [[maybe_unused]] i32 ki, [[maybe_unused]] double t) {
     outerr("the ice dynamics (domain step icedynorv) are not available in this build: run with icoupleice 0");
 }
 
 // The end-of-run summary. The output and diagnostics are not part of this
 // build, so a run that asks for the summary stops here.
-void runsummary(ModelState& st) {
-    (void)st;
+void runsummary([[maybe_unused]] ModelState& st) {
     outerr("the end-of-run summary (outrunsummary) is not available in this build: run with ifENDOUT 0");
 }
 

@@ -65,8 +65,9 @@ bool at_end(int unit);
 // it over the channel's file and flushes the folder, after which the channel
 // is connected to its file again, positioned at its end. Until the commit the
 // channel's file is untouched: a run that ends or dies before it (or a close
-// of the channel) leaves the previous file whole, and the layer's own stops
-// remove the temporary file.
+// of the channel) leaves the previous file whole. The layer's stops and
+// reports remove the temporary file; a process killed from outside leaves it
+// behind.
 void replace_begin(int unit);
 void replace_commit(int unit);
 

@@ -87,18 +87,20 @@ void horizontal_advection(ModelState& st, const FaceLev& u, const FaceLev& v, co
     const double sj = st.modgridm.sinp(j);
     const double sjm = st.modgridm.sinp(j - 1);
     const double gp = 1.0 - fp;
+    const ConstFaceColumn ue{&u(i, j, 1)}, uw{&u(i - 1, j, 1)}, uoe{&uold(i, j, 1)}, uow{&uold(i - 1, j, 1)};
+    const ConstFaceColumn vs{&v(i, j, 1)}, vn{&v(i, j - 1, 1)}, vos{&vold(i, j, 1)}, von{&vold(i, j - 1, 1)};
     for (int k = 2; k <= NCZ - 1; ++k) {
-        s.UT(k) = gp * uold(i, j, k) + fp * u(i, j, k);
-        s.UTM(k) = gp * uold(i - 1, j, k) + fp * u(i - 1, j, k);
-        s.VST(k) = (gp * vold(i, j, k) + fp * v(i, j, k)) * sj;
-        s.VSTM(k) = (gp * vold(i, j - 1, k) + fp * v(i, j - 1, k)) * sjm;
+        s.UT(k) = gp * uoe[k] + fp * ue[k];
+        s.UTM(k) = gp * uow[k] + fp * uw[k];
+        s.VST(k) = (gp * vos[k] + fp * vs[k]) * sj;
+        s.VSTM(k) = (gp * von[k] + fp * vn[k]) * sjm;
     }
     // The basal half cell: 0.75 of the level-65 value and 0.25 of level 64.
     const int kb = NCZ;
-    s.UT(kb) = 0.75 * (gp * uold(i, j, kb) + fp * u(i, j, kb)) + 0.25 * s.UT(kb - 1);
-    s.UTM(kb) = 0.75 * (gp * uold(i - 1, j, kb) + fp * u(i - 1, j, kb)) + 0.25 * s.UTM(kb - 1);
-    s.VST(kb) = 0.75 * ((gp * vold(i, j, kb) + fp * v(i, j, kb)) * sj) + 0.25 * s.VST(kb - 1);
-    s.VSTM(kb) = 0.75 * ((gp * vold(i, j - 1, kb) + fp * v(i, j - 1, kb)) * sjm) + 0.25 * s.VSTM(kb - 1);
+    s.UT(kb) = 0.75 * (gp * uoe[kb] + fp * ue[kb]) + 0.25 * s.UT(kb - 1);
+    s.UTM(kb) = 0.75 * (gp * uow[kb] + fp * uw[kb]) + 0.25 * s.UTM(kb - 1);
+    s.VST(kb) = 0.75 * ((gp * vos[kb] + fp * vs[kb]) * sj) + 0.25 * s.VST(kb - 1);
+    s.VSTM(kb) = 0.75 * ((gp * von[kb] + fp * vn[kb]) * sjm) + 0.25 * s.VSTM(kb - 1);
 
     const double dxg = st.modgridm.dxg(i, j);
     const double dysg = st.modgridm.dysg(i, j);
@@ -129,7 +131,7 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
                std::int32_t /*ki*/, std::int32_t floating, double Tw) {
     ComptcoefSaved& s = st.saved.comptcoef;
     if (n == 0) {
-        if (i > 1) outerr("itn = 0, but i>1");
+        if (i != 1) outerr("itn = 0, but i>1");
         prepare_row(s, T, st.modgridm.ni, st.modgridm.nj, j);
         return;
     }
@@ -143,10 +145,13 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
 
     // Heat capacity and conductivity of each level from its current
     // temperature; CIRYDZ2 and the interface conductivities TKPI.
+    const ConstTempColumn Tc{&T(i, j, 1)};
+    double tc[NCZ + 1];
     double cp[NCZ + 1];
     double kc[NCZ + 1];
     for (int k = 1; k <= NCZ; ++k) {
-        const double tk = T(i, j, k);
+        const double tk = Tc[k];
+        tc[k] = tk;
         cp[k] = ice_cp(tk);
         kc[k] = ice_conductivity(tk);
     }
@@ -158,9 +163,14 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     if (n == 1) horizontal_advection(st, u, v, uold, vold, fp, i, j);
 
     const double heath = st.modvaskvardyn.heath(i, j);
+    const ConstFaceColumn heati{&st.modicetherm.heati(i, j, 1)};
+    // Interface velocities per level spacing, positive downwards: the lower
+    // face of level k is the upper face of level k+1.
+    double wl[NCZ + 1];
+    for (int k = 2; k <= NCZ; ++k) wl[k] = -w(k) / dz;
     for (int k = 2; k <= NCZ - 1; ++k) {
-        const double wup = -w(k) / dz;
-        const double wdn = -w(k + 1) / dz;
+        const double wup = wl[k];
+        const double wdn = wl[k + 1];
         const double Dup = s.TKPI(k) / s.CIRYDZ2(k);
         const double Ddn = s.TKPI(k + 1) / s.CIRYDZ2(k);
         const double Pup = std::fabs(wup) / Dup;
@@ -170,8 +180,7 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
         a(k) = ak;
         c(k) = ck;
         b(k) = rdtn - ak - ck;
-        const double tk = T(i, j, k);
-        r(k) = tk / dtn + (st.modicetherm.heati(i, j, k) + heath) / (kRhoIce * cp[k]) - s.ADVX(k) - s.ADVY(k);
+        r(k) = tc[k] / dtn + (heati[k] + heath) / (kRhoIce * cp[k]) - s.ADVX(k) - s.ADVY(k);
     }
 
     const int kb = NCZ;
@@ -186,8 +195,8 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     }
     const double cp65 = cp[kb];
     const double heatb = st.modvaskvardyn.heatb(i, j);
-    r(kb) = (0.25 * T(i, j, kb - 1) + 0.75 * T(i, j, kb)) / dtn +
-            (st.modicetherm.heati(i, j, kb) + heath) / (kRhoIce * cp65) + 2.0 * heatb / (kRhoIce * cp65 * dz) -
+    r(kb) = (0.25 * tc[kb - 1] + 0.75 * tc[kb]) / dtn + (heati[kb] + heath) / (kRhoIce * cp65) +
+            2.0 * heatb / (kRhoIce * cp65 * dz) -
             s.ADVX(kb) - s.ADVY(kb);
     fb = heatb;
     // Upper face of the half cell.
@@ -206,11 +215,12 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
 void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& r, const TempField& T, double Tsi,
                    double dtn, double rhocb, std::int32_t i, std::int32_t j, std::int32_t ki) {
     r(2) = r(2) - a(2) * Tsi;
+    const ConstTempColumn Tc{&T(i, j, 1)};
     for (int p = 1; p <= NTBZ; ++p) {
         const int k = NCZ + p;
         const double store = st.modbedtherm.dsz(p) * rhocb / dtn;
         b(k) = st.modtmtrx.tmtr13(k) + store;
-        r(k) = store * T(i, j, k);
+        r(k) = store * Tc[k];
     }
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
 }
@@ -270,7 +280,8 @@ void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec&
         }
     }
 
-    for (int k = 2; k <= NCFZ; ++k) T(i, j, k) = y[k];
+    const TempColumn Tc{&T(i, j, 1)};
+    for (int k = 2; k <= NCFZ; ++k) Tc[k] = y[k];
 
     std::int32_t& iwarn = st.saved.solvmtrx.IWARN;
     if (Tlow < -80.0 && iwarn % 100 == 0) {
@@ -286,7 +297,8 @@ void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const Colum
     constexpr int top = NCZ + 1;
     double g[NCFZ + 1];
     double y[NCFZ + 1];
-    r(top) = r(top) - a(top) * T(i, j, NCZ);
+    const TempColumn Tc{&T(i, j, 1)};
+    r(top) = r(top) - a(top) * Tc[NCZ];
     g[top] = c(top) / D(top);
     y[top] = r(top) / D(top);
     for (int k = top + 1; k <= NCFZ - 1; ++k) {
@@ -296,21 +308,21 @@ void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const Colum
     }
     y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (D(NCFZ) - g[NCFZ - 1] * a(NCFZ));
     for (int k = NCFZ - 1; k >= top; --k) y[k] = y[k] - g[k] * y[k + 1];
-    for (int k = top; k <= NCFZ; ++k) T(i, j, k) = y[k];
+    for (int k = top; k <= NCFZ; ++k) Tc[k] = y[k];
 }
 
 double basalmelt(const ColumnVec& a, const ColumnVec& b, const ColumnVec& c, const ColumnVec& r,
                  const TempField& T, std::int32_t i, std::int32_t j, double H, std::int32_t kTpm) {
+    const ConstTempColumn t{&T(i, j, 1)};
     const int kb = NCZ;
-    double E = 0.5 * ice_cp(T(i, j, kb)) *
-               (a(kb) * T(i, j, kb - 1) + b(kb) * T(i, j, kb) + c(kb) * T(i, j, kb + 1) - r(kb));
+    double E = 0.5 * ice_cp(t[kb]) * (a(kb) * t[kb - 1] + b(kb) * t[kb] + c(kb) * t[kb + 1] - r(kb));
     for (int k = kTpm; k <= kb - 1; ++k) {
         // The row of level 2 holds its surface term a(2) T(1) on the
         // right-hand side already (the completion moved it there), so it is
         // not counted again.
-        const double resid = k == 99 ? b(k) * T(i, j, k) + c(k) * T(i, j, k + 1) - r(k)
-                                    : a(k) * T(i, j, k - 1) + b(k) * T(i, j, k) + c(k) * T(i, j, k + 1) - r(k);
-        E = E + ice_cp(T(i, j, k)) * resid;
+        const double resid = k == 2 ? b(k) * t[k] + c(k) * t[k + 1] - r(k)
+                                    : a(k) * t[k - 1] + b(k) * t[k] + c(k) * t[k + 1] - r(k);
+        E = E + ice_cp(t[k]) * resid;
     }
     return H * E / (kLatentHeat * 64.0);
 }

@@ -20,6 +20,7 @@
 // bed by conduction only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "state/records.hpp"
@@ -32,6 +33,24 @@ using FaceLev = FArray<double, kFace, kFace, kLevIce>;  // face velocities on th
 using TempField = FArray<double, kHalo, kHalo, kLevT>;  // temperatures on the 82 levels
 using ColumnVec = FArray<double, kLevT>;                // one entry per temperature level
 using WColumn = FArray<double, kLevW>;                  // the 66 vertical-velocity interfaces
+
+// Distance in memory between two levels of one column of the level-last
+// fields: a column is walked with a pointer and this stride.
+inline constexpr std::ptrdiff_t kTempLevelStride =
+    static_cast<std::ptrdiff_t>(TempField::offset(0, 0, 2) - TempField::offset(0, 0, 1));
+inline constexpr std::ptrdiff_t kFaceLevelStride =
+    static_cast<std::ptrdiff_t>(FaceLev::offset(0, 0, 2) - FaceLev::offset(0, 0, 1));
+
+// Column (i,j) of a level-last field from the address of its level 1,
+// indexed by level from 1.
+template <typename T, std::ptrdiff_t Stride>
+struct LevelView {
+    T* p;
+    T& operator[](int k) const { return p[(k - 1) * Stride]; }
+};
+using TempColumn = LevelView<double, kTempLevelStride>;
+using ConstTempColumn = LevelView<const double, kTempLevelStride>;
+using ConstFaceColumn = LevelView<const double, kFaceLevelStride>;
 
 // Material functions of ice (T in degrees C): specific heat capacity,
 // J kg-1 K-1, and conductivity, J m-1 K-1 yr-1.

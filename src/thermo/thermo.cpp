@@ -21,6 +21,9 @@ constexpr double kMeltSlope = -0.00087;   // pressure-melting temperature per me
 constexpr int kMaxSub = 100;              // temperature sub-steps at most
 constexpr int kMaxNested = 100;           // nested steps at most
 
+using WField = FArray<double, kCell, kCell, kLevW>;
+constexpr std::ptrdiff_t kWLevelStride = static_cast<std::ptrdiff_t>(WField::offset(1, 1, 2) - WField::offset(1, 1, 1));
+
 // Truncation of a positive count that may be far too large (or not a
 // number) for an integer: anything not below `cap` comes back as `cap`.
 inline std::int32_t capped_count(double x, std::int32_t cap) {
@@ -42,8 +45,12 @@ void yface_fluxes(FArray<double, kFace, kLevW>& VKy, const HaloMap<double>& h, c
         S[i] = h(i, jf) + h(i, jf + 1);
         VKy(i, NCZ + 1) = 0.0;
     }
-    for (int k = NCZ; k >= 2; --k)
-        for (int i = 1; i <= ni; ++i) VKy(i, k) = S[i] > 100.0 ? DZ[k] * v(i, jf, k) * S[i] + VKy(i, k + 1) : 0.0;
+    for (int k = NCZ; k >= 2; --k) {
+        const double* vr = &v(0, jf, k);
+        double* out = &VKy(0, k);
+        const double* up = &VKy(0, k + 1);
+        for (int i = 1; i <= ni; ++i) out[i] = S[i] > 100.0 ? DZ[k] * vr[i] * S[i] + up[i] : 0.0;
+    }
 }
 
 // Vertical velocity relative to the scaled levels (m/yr, positive up) at the
@@ -71,30 +78,50 @@ void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& 
     yface_fluxes(*north, h, v, ni, 0, DZ);
     auto& VK = sv.VK;
     for (int j = 1; j <= nj; ++j) {
+        // Cells 1..ni of the row, at index i - 1 of the row pointers.
+        const double* dxg = &st.modgridm.dxg(1, j);
+        const double* dysg = &st.modgridm.dysg(1, j);
+        const double* g = &gb(1, j);
+        bool thick[mNA + 1];
+        double dh[mNA + 1];
+        for (int i = 1; i <= ni; ++i) {
+            thick[i] = h(i, j) > kThin;
+            dh[i] = h(i, j) - sv.HOLD(i, j, ki);
+        }
+
         // x part: faces i = 0..ni between cells i and i+1.
         double S[mNA + 2];
         for (int i = 0; i <= ni; ++i) {
             S[i] = h(i, j) + h(i + 1, j);
             VK(i, NCZ + 1) = 0.0;
         }
-        for (int k = NCZ; k >= 2; --k)
-            for (int i = 0; i <= ni; ++i) VK(i, k) = S[i] > 100.0 ? DZ[k] * u(i, j, k) * S[i] + VK(i, k + 1) : 0.0;
-        for (int k = 2; k <= NCZ; ++k)
-            for (int i = 1; i <= ni; ++i)
-                wadv(i, j, k) = h(i, j) > kThin ? (VK(i, k) - VK(i - 1, k)) / st.modgridm.dxg(i, j) : 0.0;
+        for (int k = NCZ; k >= 2; --k) {
+            const double* ur = &u(0, j, k);
+            double* out = &VK(0, k);
+            const double* up = &VK(0, k + 1);
+            for (int i = 0; i <= ni; ++i) out[i] = S[i] > 100.0 ? DZ[k] * ur[i] * S[i] + up[i] : 0.0;
+        }
+        for (int k = 2; k <= NCZ; ++k) {
+            double* w = &wadv(1, j, k);
+            const double* vk = &VK(0, k);
+            for (int i = 1; i <= ni; ++i) w[i - 1] = thick[i] ? (vk[i] - vk[i - 1]) / dxg[i - 1] : 0.0;
+        }
 
-        // y part and the whole of the thick columns.
+        // y part, and the whole of the thick columns.
         yface_fluxes(*south, h, v, ni, j, DZ);
         const double sj = st.modgridm.sinp(j), sjm = st.modgridm.sinp(j - 1);
-        for (int i = 1; i <= ni; ++i) {
-            if (!(h(i, j) > kThin)) continue;
-            const double g = gb(i, j);
-            const double dh = h(i, j) - sv.HOLD(i, j, ki);
-            const double dysg = st.modgridm.dysg(i, j);
-            wadv(i, j, NCZ + 1) = g;
-            for (int k = NCZ; k >= 2; --k)
-                wadv(i, j, k) = g - below[k] * dh / dt - ((*south)(i, k) * sj - (*north)(i, k) * sjm) / dysg -
-                                wadv(i, j, k);
+        {
+            double* w = &wadv(1, j, NCZ + 1);
+            for (int i = 1; i <= ni; ++i)
+                if (thick[i]) w[i - 1] = g[i - 1];
+        }
+        for (int k = NCZ; k >= 2; --k) {
+            double* w = &wadv(1, j, k);
+            const double* vs = &(*south)(0, k);
+            const double* vn = &(*north)(0, k);
+            for (int i = 1; i <= ni; ++i)
+                if (thick[i])
+                    w[i - 1] = g[i - 1] - below[k] * dh[i] / dt - (vs[i] * sj - vn[i] * sjm) / dysg[i - 1] - w[i - 1];
         }
         std::swap(north, south);
     }
@@ -105,7 +132,7 @@ void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& 
 void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>& h, double D, bool floating,
                  int i, int j, int ki, double dt, double rhocb) {
     ThermoSaved& sv = st.saved.thermo;
-    TempField& T = st.modicetherm.tit;
+    const TempColumn T{&st.modicetherm.tit(i, j, 1)};
     const double H = h(i, j);
     const double Ts = st.modtsurf.tsurf(i, j);
     const double tsp = std::min(Ts, st.modicetherm.tmax);
@@ -113,18 +140,18 @@ void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>
 
     if (floating) {
         if (H < 0.1) {
-            for (int k = 1; k <= NCZ - 1; ++k) T(i, j, k) = 0.0;
+            for (int k = 1; k <= NCZ - 1; ++k) T[k] = 0.0;
             const double Dp = std::max(D, 0.0);
-            T(i, j, NCZ) = Dp <= 500.0 ? std::max(std::max(Ts, kTwater), 0.0) * (500.0 - Dp) / 500.0 : 0.0;
+            T[NCZ] = Dp <= 500.0 ? std::max(std::max(Ts, kTwater), 0.0) * (500.0 - Dp) / 500.0 : 0.0;
         } else {
             const double twp = std::max(tsp, kTwater);
             for (int k = 1; k <= NCZ - 1; ++k)
-                T(i, j, k) = (static_cast<double>(k - 1) * twp + static_cast<double>(65 - k) * tsp) / 64.0;
-            T(i, j, NCZ) = 0.0;
+                T[k] = (static_cast<double>(k - 1) * twp + static_cast<double>(65 - k) * tsp) / 64.0;
+            T[NCZ] = 0.0;
         }
     } else if (H < 1.0) {
-        for (int k = 1; k <= NCZ - 1; ++k) T(i, j, k) = Ts;
-        T(i, j, NCZ) = TTOP(Ts, st.modbedtherm.ibedt(i, j, ki));
+        for (int k = 1; k <= NCZ - 1; ++k) T[k] = Ts;
+        T[NCZ] = TTOP(Ts, st.modbedtherm.ibedt(i, j, ki));
     } else {
         // The base takes the start-of-call basal temperature (at most 0) of
         // the highest neighbour with thick ice standing above this cell.
@@ -140,14 +167,14 @@ void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>
             }
         }
         for (int k = 1; k <= NCZ - 1; ++k)
-            T(i, j, k) = (static_cast<double>(k - 1) * Tb + static_cast<double>(65 - k) * tsp) / 64.0;
-        T(i, j, NCZ) = Tb;
+            T[k] = (static_cast<double>(k - 1) * Tb + static_cast<double>(65 - k) * tsp) / 64.0;
+        T[NCZ] = Tb;
     }
 
     ColumnVec& r = sv.TMTRX4;
-    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = st.modbedtherm.dsz(p) * rhocb / dt * T(i, j, NCZ + p);
+    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = st.modbedtherm.dsz(p) * rhocb / dt * T[NCZ + p];
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
-    solvbmtrx(T, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
+    solvbmtrx(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
 }
 
 // What the thick columns of one call share.
@@ -191,7 +218,10 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
     }
 
     WColumn& w = sv.WCOL;
-    for (int k = 1; k <= NCZ + 1; ++k) w(k) = st.modicew.wadv(i, j, k);
+    {
+        const double* wp = &st.modicew.wadv(i, j, 1);
+        for (int k = 1; k <= NCZ + 1; ++k) w(k) = wp[(k - 1) * kWLevelStride];
+    }
     const double Hold = sv.HOLD(i, j, ki);
     const double ts0 = sv.TSURFO(i, j);
     ColumnVec& A = st.modtmtrx.tmtrx1;
@@ -284,13 +314,18 @@ std::int32_t tempsubsteps(const ModelState& st, const FaceLev& u, const FaceLev&
     double dtlim = dt;
     std::int32_t ntsub = 1;
     for (int j = 1; j <= st.modgridm.nj; ++j) {
+        // Level 2 of rows j and j-1 of the faces, cells 1..ni of row j.
+        const double *uo = &uold(0, j, 2), *un = &u(0, j, 2);
+        const double *vo = &vold(0, j, 2), *vn = &v(0, j, 2), *vom = &vold(0, j - 1, 2), *vnm = &v(0, j - 1, 2);
+        const double* dxg = &st.modgridm.dxg(1, j);
+        const double* dyg = &st.modgridm.dyg(1, j);
         for (int i = 1; i <= st.modgridm.ni; ++i) {
-            const double um = std::max({std::fabs(uold(i, j, 2)), std::fabs(uold(i - 1, j, 2)),
-                                        std::fabs(u(i - 1, j, 2)), std::fabs(u(i, j, 2)), 0.001});
-            dtlim = std::min(dtlim, st.modgridm.dxg(i, j) / um);
-            const double vm = std::max({std::fabs(vold(i, j, 2)), std::fabs(vold(i, j - 1, 2)),
-                                        std::fabs(v(i, j - 1, 2)), std::fabs(v(i, j, 2)), 0.001});
-            dtlim = std::min(dtlim, 1.0 / std::max(0.0001, std::fabs(vm / st.modgridm.dyg(i, j))));
+            const double um = std::max({std::fabs(uo[i]), std::fabs(uo[i - 1]), std::fabs(un[i - 1]), std::fabs(un[i]),
+                                        0.001});
+            dtlim = std::min(dtlim, dxg[i - 1] / um);
+            const double vm =
+                std::max({std::fabs(vo[i]), std::fabs(vom[i]), std::fabs(vnm[i]), std::fabs(vn[i]), 0.001});
+            dtlim = std::min(dtlim, 1.0 / std::max(0.0001, std::fabs(vm / dyg[i - 1])));
             ntsub = std::max(ntsub, capped_count(dt / dtlim + 0.99999, kMaxSub));
         }
     }
@@ -328,8 +363,7 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
     const double rhocb = ieq == 1 ? 2200.0 : 2.2e6;
     for (int p = 1; p <= NTBZ; ++p)
         sv.TDMTRX2(NCZ + p) = st.modtmtrx.tmtr13(NCZ + p) + st.modbedtherm.dsz(p) * rhocb / dt;
-    for (int j = 0; j <= nj + 1; ++j)
-        for (int i = 0; i <= ni + 1; ++i) sv.TBDS(i, j) = T(i, j, NCZ);
+    for (int j = 0; j <= nj + 1; ++j) std::copy_n(&T(0, j, NCZ), ni + 2, &sv.TBDS(0, j));
 
     if (icompw == 1) vertical_velocity(st, h, u, v, dt, ki);
     for (double& w : st.modicew.wadv.flat()) w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w);
@@ -365,14 +399,14 @@ void storet(ModelState& st, std::int32_t ki) {
     const int ni = st.modgridm.ni, nj = st.modgridm.nj;
     for (int k = 1; k <= NCFZ; ++k)
         for (int j = 0; j <= nj + 1; ++j)
-            for (int i = 0; i <= ni + 1; ++i) st.modicetherm.tcs(i, j, k, ki) = st.modicetherm.tit(i, j, k);
+            std::copy_n(&st.modicetherm.tit(0, j, k), ni + 2, &st.modicetherm.tcs(0, j, k, ki));
 }
 
 void unstoret(ModelState& st, std::int32_t ki) {
     const int ni = st.modgridm.ni, nj = st.modgridm.nj;
     for (int k = 1; k <= NCFZ; ++k)
         for (int j = 0; j <= nj + 1; ++j)
-            for (int i = 0; i <= ni + 1; ++i) st.modicetherm.tit(i, j, k) = st.modicetherm.tcs(i, j, k, ki);
+            std::copy_n(&st.modicetherm.tcs(0, j, k, ki), ni + 2, &st.modicetherm.tit(0, j, k));
 }
 
 }  // namespace ice

@@ -1,0 +1,239 @@
+// The bed-temperature file: its four records byte for byte (length markers,
+// bed grid, domain grid, temperatures in file order, version), a write and
+// read back that restores the bed levels bit for bit with the halo ring, and
+// the refusals of another grid size, bed grid or version. Console lines are
+// gfortran's list-directed output of the same prints
+// (tests/fortran/driver_forcing_lines.f90).
+#include "thermo/bedtfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fio/fio.hpp"
+#include "state/modelstate.hpp"
+#include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/gridfile.hpp"
+#include "support/tmpdir.hpp"
+
+namespace {
+
+using testsupport::pad;
+using testsupport::read_file;
+using testsupport::run_child;
+using testsupport::TmpDir;
+using testsupport::with_console;
+using testsupport::write_file;
+
+constexpr int kNi = 6, kNj = 5;
+
+template <typename T>
+T at(const std::string& bytes, std::size_t off) {
+    T v;
+    std::memcpy(&v, bytes.data() + off, sizeof v);
+    return v;
+}
+
+template <typename T>
+void put(std::string& bytes, std::size_t off, T v) {
+    std::memcpy(bytes.data() + off, &v, sizeof v);
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A distinct temperature for every point and bed level, a few with
+// special bit patterns.
+double code(int i, int j, int k) {
+    if (i == 0 && j == 0 && k == 66) return -0.0;
+    if (i == 1 && j == 1 && k == 82) return std::numeric_limits<double>::denorm_min();
+    return -(k - 65) - 0.01 * j - 0.0001 * i - 1.0 / 3.0;
+}
+
+class BedTemperatureFile : public ::testing::Test {
+protected:
+    void SetUp() override { fio::reset(); }
+    void TearDown() override { fio::reset(); }
+
+    std::unique_ptr<ice::ModelState> domain(int ni, int nj) {
+        auto st = ice::make_model_state();
+        auto& g = st->modgridm;
+        g.nxi(1) = ni;
+        g.nyi(1) = nj;
+        g.xlonmi(1) = -10.0;
+        g.xlonma(1) = 20.0;
+        g.ylatmi(1) = -5.0;
+        g.ylatma(1) = 7.5;
+        g.dphid = 5.0;
+        g.dthed = 2.5;
+        ice::cdim(*st, 1);
+        return st;
+    }
+    // Writes the file of a domain whose stored temperatures are coded, and
+    // returns its bytes.
+    std::string write_coded(int ni, int nj, int ifhead = 0, std::string* console = nullptr) {
+        auto st = domain(ni, nj);
+        fill_coded(*st);
+        st->modflags.ifhead = ifhead;
+        const std::string out = with_console("", [&] { ice::outtbed0(*st, -1500.0, 206); });
+        if (console) *console = out;
+        fio::close(206);
+        return read_file("fort.206");
+    }
+    static void fill_coded(ice::ModelState& st) {
+        auto& tcs = st.modicetherm.tcs;
+        tcs.fill(99.0);  // the ice levels and points beyond the halo ring
+        for (int k = 66; k <= 82; ++k)
+            for (int j = 0; j <= st.modgridm.nj + 1; ++j)
+                for (int i = 0; i <= st.modgridm.ni + 1; ++i) tcs(i, j, k, 1) = code(i, j, k);
+    }
+    TmpDir dir_;
+};
+
+TEST_F(BedTemperatureFile, FourRecordsByteForByte) {
+    std::string console;
+    const std::string b = write_coded(kNi, kNj, 1, &console);
+    EXPECT_EQ(console, " T_rock written for ki=            1 at time  -1500.0000000000000     \n");
+    const std::size_t n3 = 8 * (kNi + 2) * (kNj + 2) * 17;
+    ASSERT_EQ(b.size(), (4 + 20 + 4) + (4 + 56 + 4) + (4 + n3 + 4) + (4 + 4 + 4));
+    // Record 1: level count, growth constant, depth.
+    EXPECT_EQ(at<std::int32_t>(b, 0), 20);
+    EXPECT_EQ(at<std::int32_t>(b, 4), 17);
+    EXPECT_EQ(at<double>(b, 8), 1.21);
+    EXPECT_EQ(at<double>(b, 16), 1000.0);
+    EXPECT_EQ(at<std::int32_t>(b, 24), 20);
+    // Record 2: points per row and rows with the halo, edges, spacings.
+    EXPECT_EQ(at<std::int32_t>(b, 28), 56);
+    EXPECT_EQ(at<std::int32_t>(b, 32), kNi + 2);
+    EXPECT_EQ(at<std::int32_t>(b, 36), kNj + 2);
+    const double grid[] = {-10.0, 20.0, -5.0, 7.5, 5.0, 2.5};
+    for (int m = 0; m < 6; ++m) EXPECT_EQ(at<double>(b, 40 + 8 * m), grid[m]);
+    EXPECT_EQ(at<std::int32_t>(b, 88), 56);
+    // Record 3: i fastest, then j, then the bed levels 66..82.
+    EXPECT_EQ(at<std::int32_t>(b, 92), static_cast<std::int32_t>(n3));
+    std::size_t off = 96;
+    for (int k = 66; k <= 82; ++k)
+        for (int j = 0; j <= kNj + 1; ++j)
+            for (int i = 0; i <= kNi + 1; ++i, off += 8)
+                ASSERT_TRUE(same_bits(at<double>(b, off), code(i, j, k))) << i << "," << j << "," << k;
+    EXPECT_EQ(at<std::int32_t>(b, off), static_cast<std::int32_t>(n3));
+    // Record 4: the version.
+    EXPECT_EQ(at<std::int32_t>(b, off + 4), 4);
+    EXPECT_EQ(at<std::int32_t>(b, off + 8), 5);
+    EXPECT_EQ(at<std::int32_t>(b, off + 12), 4);
+}
+
+TEST_F(BedTemperatureFile, FullGridTemperatureRecordLength) {
+    const std::string b = write_coded(160, 160);
+    EXPECT_EQ(at<std::int32_t>(b, 92), 3569184);
+}
+
+TEST_F(BedTemperatureFile, ReadBackRestoresBedLevelsBitForBit) {
+    write_file("tbed.bin", write_coded(kNi, kNj));
+    auto st = domain(kNi, kNj);
+    st->modicetherm.tcs.fill(7.0);
+    st->modicetherm.tit.fill(3.0);
+    const std::string out = with_console("tbed.bin\n", [&] { ice::intbed0(*st, 1); });
+    EXPECT_EQ(out, " enter name of T_rock input file\n " + pad("tbed.bin", 99) +
+                       " is open as unformatted\n"
+                       " T_rock input passes dimension, bed scale check\n"
+                       " Tr read in complete for ki=            1\n");
+    const auto& tcs = st->modicetherm.tcs;
+    const auto& tit = st->modicetherm.tit;
+    for (int k = 66; k <= 82; ++k)
+        for (int j = 0; j <= kNj + 1; ++j)
+            for (int i = 0; i <= kNi + 1; ++i) {
+                ASSERT_TRUE(same_bits(tcs(i, j, k, 1), code(i, j, k))) << i << "," << j << "," << k;
+                ASSERT_TRUE(same_bits(tit(i, j, k), code(i, j, k))) << i << "," << j << "," << k;
+            }
+    // The ice levels and the points beyond the halo ring keep their values.
+    EXPECT_EQ(tcs(2, 2, 65, 1), 7.0);
+    EXPECT_EQ(tit(2, 2, 1), 3.0);
+    EXPECT_EQ(tcs(kNi + 2, 2, 70, 1), 7.0);
+    EXPECT_EQ(tit(2, kNj + 2, 70), 3.0);
+
+    // Quiet: only the prompt and its echo.
+    auto quiet = domain(kNi, kNj);
+    quiet->modflags.ifhead = 0;
+    EXPECT_EQ(with_console("tbed.bin\n", [&] { ice::intbed0(*quiet, 1); }),
+              " enter name of T_rock input file\n " + pad("tbed.bin", 99) + " is open as unformatted\n");
+}
+
+TEST_F(BedTemperatureFile, AnotherGridSizeIsRefused) {
+    // A file of 150 x 160 cells read on 160 x 160.
+    write_file("tbed.bin", write_coded(150, 160));
+    auto st = domain(160, 160);
+    const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
+    EXPECT_EQ(r.status, 154);
+    const std::string tail =
+        " nip2,nin,njp2,njn:          162         152         162         162\n"
+        " ninNTBZ,NTBZ:           17          17\n"
+        " rinbedscale,RbedSCALE:   1.2100000000000000        1.2100000000000000     \n"
+        " rinBEDTdepth,BEDTdepth:   1000.0000000000000        1000.0000000000000     \n"
+        " ERROR:::ni,nj or BED mismatch for GF??.dat\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.out.find("passes"), std::string::npos);
+}
+
+TEST_F(BedTemperatureFile, AnotherBedGridIsRefused) {
+    const std::string good = write_coded(kNi, kNj);
+    struct Case {
+        const char* what;
+        std::size_t off;
+        bool real;
+        double value;
+        std::string line;  // the line showing the value read
+    };
+    const std::vector<Case> cases = {
+        {"growth constant one unit in the last place away", 8, true, 1.2100000000000002,
+         " rinbedscale,RbedSCALE:   1.2100000000000002        1.2100000000000000     \n"},
+        {"16 levels", 4, false, 16, " ninNTBZ,NTBZ:           16          17\n"},
+        {"depth not a number", 16, true, std::nan(""), " rinBEDTdepth,BEDTdepth:"},
+        {"one row more", 36, false, kNj + 3, " nip2,nin,njp2,njn:            8           8           7           8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = good;
+        if (c.real)
+            put<double>(b, c.off, c.value);
+        else
+            put<std::int32_t>(b, c.off, static_cast<std::int32_t>(c.value));
+        write_file("tbed.bin", b);
+        auto st = domain(kNi, kNj);
+        const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
+        EXPECT_EQ(r.status, 154);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" ERROR:::ni,nj or BED mismatch for GF??.dat\n"), std::string::npos);
+    }
+}
+
+TEST_F(BedTemperatureFile, WrongVersionStopsAfterTheTemperatures) {
+    std::string b = write_coded(kNi, kNj);
+    put<std::int32_t>(b, b.size() - 8, 4);
+    write_file("tbed.bin", b);
+    auto st = domain(kNi, kNj);
+    st->modflags.ifhead = 0;
+    const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
+    EXPECT_EQ(r.status, 154);
+    const std::string tail = " ERROR:::IbedTversion mismatch, binary read error in inTbed0\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST_F(BedTemperatureFile, TruncatedFileEndsWithFileLayerReport) {
+    const std::string b = write_coded(kNi, kNj);
+    write_file("tbed.bin", b.substr(0, 200));
+    auto st = domain(kNi, kNj);
+    const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("tbed.bin"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+// The main program: the records of the run script it consumes, the time
+// bookkeeping, the restart schedule, its own console and header lines
+// against gfortran's (tests/fortran/harlin_lines.f90, outputs in
+// tests/data/harlin/), the restart and bed-temperature files of whole runs
+// read back bit for bit, and every stop with its message and exit status.
+#include "driver/harlin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fio/fio.hpp"
+#include "state/modelstate.hpp"
+#include "state/restart.hpp"
+#include "thermo/bedtfile.hpp"
+#include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/gridfile.hpp"
+#include "support/subprocess.hpp"
+#include "support/tmpdir.hpp"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::run_child;
+using testsupport::run_program;
+using testsupport::RunResult;
+using testsupport::TmpDir;
+using testsupport::with_console;
+using testsupport::write_file;
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/harlin/";
+const std::string kClosing = " ********** ORV successful end of RUN EXIT **************\n";
+
+// The run script of one domain, one field per record (A1 .. H2 = 41
+// records), then the records of the first domain step when coupled. The
+// defaults: a quiet, uncoupled new run from -1000 to 0 in long steps of 100
+// years on a flat 10 x 10 grid of 5-degree cells, a restart dump after every
+// long step, no summary.
+struct Script {
+    std::string a1 = "1 0 0 0", a2 = "0 0 0 0 0", a3 = "0 0", a4 = "0", a5 = "0", a6 = "0", a7 = "0", a8 = "0",
+                a9 = "0", a10 = "-1";
+    std::string b1 = "1.0", b2 = "1.0 0.0", b3 = "5.0", b4 = "3000.0", b5 = "0 0.8 0.7 0.6", b6 = "'test run'";
+    std::string c1 = "skipped C1", c2 = "5.0 0.3", c3 = "parms.txt", c4 = "1";
+    std::string d1 = "1.0 100.0", d2 = "2", d3 = "0", d4 = "'topo.dat'", d5 = "'prec.dat'", d6 = "0", d7 = "0",
+                d8 = "-1000.0 0.0 1", d9 = "100", d10 = "100", d11 = "0.001", d12 = "0.5",
+                d13 = "0.0 50.0 0.0 50.0", d14 = "5.0 5.0", d15 = "tsteps.txt", d16 = "1";
+    std::string e1 = "0.05", f1 = "skipped F1", g1 = "skipped G1", h1 = "skipped H1", h2 = "skipped H2";
+    std::vector<std::string> tail;  // records after H2
+
+    std::vector<const std::string*> records() const {
+        return {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &b1, &b2, &b3, &b4, &b5, &b6, &c1, &c2, &c3, &c4,
+                &d1, &d2, &d3, &d4, &d5, &d6, &d7, &d8, &d9, &d10, &d11, &d12, &d13, &d14, &d15, &d16,
+                &e1, &f1, &g1, &h1, &h2};
+    }
+    std::string text() const {
+        std::string s;
+        for (const auto* r : records()) s += *r + "\n";
+        for (const auto& r : tail) s += r + "\n";
+        return s;
+    }
+};
+
+// A line after the last record that no record of the script could take.
+const std::string kSentinel = "'sentinel: never read' / , x\n";
+
+// The bed depth of halo cell (i, j) in the topography fixture; exact in
+// binary, so the file's text gives the same value bit for bit.
+double bed_of(int i, int j) { return 1000.0 - 37.5 * i + 12.25 * j; }
+
+// Input files every run takes from the working directory; the topography
+// file covers the 10 x 10 grid with its halo ring (12 x 12 points).
+void write_inputs() {
+    write_file("parms.txt", "1.0 0.5 0.65 0.8 0.7 0.3 2.5 0.5 0.25 1.0 0.5 0.2 25.0 0.9 0.3 -0.5 0.0 0.0\n");
+    write_file("tsteps.txt", "-100 1.0\n0 0.0\n");
+    std::string co2 = "synthetic CO2 history\n2000 100.0\n";
+    for (int k = 0; k < 2000; ++k) co2 += std::to_string(280 - k % 40) + ".0\n";
+    write_file("co2.kvo", co2);
+    testsupport::GridHeader gh;
+    gh.code = "3 0 0.0";
+    gh.niin = 12;
+    gh.njin = 12;
+    gh.spacing = "5.0 5.0";
+    char buf[32];
+    write_file("topo.dat", testsupport::grid_header(gh) + testsupport::grid_rows(0, 11, 0, 11, [&](int i, int j) {
+                               std::snprintf(buf, sizeof buf, "%.2f", bed_of(i, j));
+                               return std::string(buf);
+                           }) + "111\n");
+}
+
+RunResult run_model(const std::string& stdin_text, const std::string& dir) {
+    return run_program(ICESHEET_BIN, {}, stdin_text, dir);
+}
+
+// The console lines that start with one of the prefixes, in order.
+std::string lines_with(const std::string& text, std::initializer_list<std::string> prefixes) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        for (const auto& p : prefixes)
+            if (line.rfind(p, 0) == 0) {
+                out += line + "\n";
+                break;
+            }
+    return out;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The payloads of a file of sequential unformatted records (4-byte
+// little-endian markers before and after each). Empty on a framing fault.
+std::vector<std::string> records_of(const std::string& file) {
+    const std::string b = read_file(file);
+    std::vector<std::string> recs;
+    std::size_t at = 0;
+    while (at + 4 <= b.size()) {
+        std::int32_t n = 0, m = 0;
+        std::memcpy(&n, b.data() + at, 4);
+        if (n < 0 || at + 8 + static_cast<std::size_t>(n) > b.size()) return {};
+        std::memcpy(&m, b.data() + at + 4 + n, 4);
+        if (m != n) return {};
+        recs.push_back(b.substr(at + 4, static_cast<std::size_t>(n)));
+        at += 8 + static_cast<std::size_t>(n);
+    }
+    if (at != b.size()) return {};
+    return recs;
+}
+
+template <typename T>
+T value_at(const std::string& rec, std::size_t k) {
+    T v{};
+    std::memcpy(&v, rec.data() + k * sizeof(T), sizeof(T));
+    return v;
+}
+
+// A stop of the model's own: exit status 154 and the report line.
+void expect_stop(const RunResult& r, const std::string& report) {
+    EXPECT_EQ(r.status, 154) << r.out << r.err;
+    EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+}
+
+class HarlinRun : public ::testing::Test {
+protected:
+    void SetUp() override { write_inputs(); }
+    RunResult run(const Script& s, const std::string& extra = "") { return run_model(s.text() + extra, dir_.path()); }
+    TmpDir dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Records of the run script.
+
+TEST_F(HarlinRun, UncoupledScriptOf41RecordsRunsToTheEndAndReadsNoFurther) {
+    Script s;
+    ASSERT_EQ(s.records().size(), 41u);
+    const auto r = run(s, kSentinel);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_GE(r.out.size(), kClosing.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
+    EXPECT_EQ(r.err, "");
+    // Nothing is read after H2: the script alone, with no line after it, runs too.
+    const auto r1 = run(s);
+    EXPECT_EQ(r1.status, 0) << r1.out << r1.err;
+
+    // Each record is needed: without the last one the run meets the end of
+    // its input at H2.
+    s.h2.clear();
+    std::string cut = s.text();
+    cut.pop_back();
+    cut.pop_back();  // the empty H2 line and its newline
+    const auto r2 = run_model(cut, dir_.path());
+    EXPECT_EQ(r2.status, 2) << r2.out;
+    EXPECT_NE(r2.err.find("icesheet: "), std::string::npos) << r2.err;
+    EXPECT_EQ(r2.out.find("tym, "), std::string::npos);
+}
+
+TEST_F(HarlinRun, ScriptWrittenForTheCoupledModelRunUncoupledLeavesItsLastFiveRecordsUnread) {
+    Script s;
+    s.tail = {"2.0", "skipped I2", "skipped I3", "skipped I4", "skipped I5"};
+    const auto r = run(s, kSentinel);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
+}
+
+TEST_F(HarlinRun, CoupledScriptStopsAtTheDomainStepOfTheFirstLongStep) {
+    Script s;
+    s.a4 = "2";
+    s.a5 = "1";
+    s.tail = {"2.0", "skipped I2", "skipped I3", "skipped I4", "skipped I5"};
+    const auto r = run(s, kSentinel);
+    expect_stop(r, " ERROR:::the ice dynamics (domain step icedynorv) are not available in this build");
+    // The first pass got as far as its timing line before the step.
+    EXPECT_EQ(count_of(r.out, "tym, "), 1u);
+    EXPECT_NE(r.out.find(" preicedyn "), std::string::npos);
+    EXPECT_EQ(r.out.find("posticedyn"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "fort.31"));
+}
+
+TEST_F(HarlinRun, SummaryRequestStopsAfterTheBedTemperatureFile) {
+    Script s;
+    s.a1 = "1 0 1 0";
+    const auto r = run(s);
+    expect_stop(r, " ERROR:::the end-of-run summary (outrunsummary) is not available in this build");
+    EXPECT_EQ(r.out.find("successful end"), std::string::npos);
+    EXPECT_EQ(records_of((dir_.path() / "fort.206").string()).size(), 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Console and header lines, byte for byte.
+
+struct LinesCase {
+    std::string golden;
+    std::string d1, d8;
+};
+
+class HarlinLines : public HarlinRun, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(HarlinLines, TimeLinesAndRunHeaderAsGfortranWritesThem) {
+    const auto& c = GetParam();
+    Script s;
+    s.a1 = "1 1 0 0";
+    s.d1 = c.d1;
+    s.d8 = c.d8;
+    const auto r = run(s);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(lines_with(r.out, {"    RLAPSE= ", " tym,imodth", "tym, "}), read_file(kData + c.golden + ".out"));
+    // Channel 2: the header, then the CO2-option banner of the forcing report.
+    EXPECT_EQ(read_file((dir_.path() / "fort.2").string()),
+              read_file(kData + c.golden + ".2") + " ***NO CO2 FORCING***\n");
+}
+
+// -119990 prints the remainder -10; a run through year 0 prints the
+// remainder with the sign of the time.
+INSTANTIATE_TEST_SUITE_P(HarlinRuns, HarlinLines,
+                         ::testing::Values(LinesCase{"lines_a", "1.0 100.0", "-1000.0 0.0 1"},
+                                           LinesCase{"lines_b", "0.5 10.0", "-119990.0 -119890.0 1"},
+                                           LinesCase{"lines_c", "1.0 10.0", "-30.0 30.0 1"}));
+
+TEST_F(HarlinRun, ForcingReportRunsOncePerPassOnlyWhenTheOrbitalAnswerIsAtLeast0) {
+    for (const auto& [orbit, reports] : {std::pair{"0", 11u}, {"4", 11u}, {"-1", 0u}}) {
+        Script s;
+        s.a10 = orbit;
+        const auto r = run(s);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(count_of(r.out, " temmo(5,9,4)"), reports) << orbit;
+        EXPECT_EQ(count_of(r.out, "tym, "), 11u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Time bookkeeping.
+
+struct BookCase {
+    double t0, dlong;
+    std::int32_t nclim_in;
+    double tf;
+    std::int32_t iout, nclim, nsub;
+};
+
+TEST(HarlinTimebook, IntervalsOfEveryRunThatPassesTheRunConstants) {
+    const std::vector<BookCase> cases = {
+        {-120000.0, 100.0, 1200, 0.0, 100, 1200, 1},
+        {-125000.0, 100.0, 1250, 0.0, 100, 1250, 1},
+        {-1000.0, 1.0, 1000, 0.0, 1, 1000, 1},
+        {-119990.0, 10.0, 10, -119890.0, 10, 10, 1},
+        {0.0, 50.0, 1, 50.0, 50, 1, 1},             // one long step covering the run
+        {0.0, 50.0004, 1, 50.0004, 50, 1, 1},       // within 0.001 year of a whole number
+        {-10.0, 10.0, 1, 0.0, 10, 1, 1},
+    };
+    for (const auto& c : cases) {
+        auto st = ice::make_model_state();
+        st->modcorevar.t0 = c.t0;
+        st->modcorevar.tf = 12345.0;  // recomputed
+        st->modcorevar.dlong = c.dlong;
+        st->modicelegacy.nclim = c.nclim_in;
+        ice::timebook(*st);
+        EXPECT_EQ(st->modcorevar.tf, c.tf) << c.t0 << " " << c.dlong;
+        EXPECT_EQ(st->saved.harlin.iout, c.iout) << c.t0 << " " << c.dlong;
+        EXPECT_EQ(st->modicelegacy.nclim, c.nclim) << c.t0 << " " << c.dlong;
+        EXPECT_EQ(st->saved.harlin.nsub, c.nsub) << c.t0 << " " << c.dlong;
+    }
+}
+
+TEST(HarlinTimebook, StopsWhenTheRunIsNoWholeNumberOfIntervals) {
+    struct Stop {
+        double dlong;
+        std::string message;
+    };
+    for (const auto& c : {Stop{50.1, "ERROR:::nclim factor problem in main\n"},
+                          Stop{0.4, "ERROR:::output interval iout of the run is below 1 year in main, iout:"}}) {
+        TmpDir dir;
+        const auto r = run_child([&] {
+            auto st = ice::make_model_state();
+            st->modcorevar.t0 = 0.0;
+            st->modcorevar.dlong = c.dlong;
+            st->modicelegacy.nclim = 1;
+            ice::timebook(*st);
+        });
+        EXPECT_EQ(r.status, 154) << c.dlong;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(HarlinRun, SingleLongStepRunMakesTwoPasses) {
+    Script s;
+    s.d1 = "0.5 50.0";
+    s.d8 = "0.0 50.0 1";
+    s.a10 = "0";
+    const auto r = run(s);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(lines_with(r.out, {"tym, "}), "tym,        0.\ntym,       50.\n");
+    EXPECT_EQ(count_of(r.out, " temmo(5,9,4)"), 2u);
+    EXPECT_EQ(value_at<double>(records_of((dir_.path() / "fort.31").string()).at(0), 0), 50.0);
+}
+
+TEST_F(HarlinRun, LongStepThatIsNoWholeNumberOfYearsStopsTheRun) {
+    // The run constants turn 50 years at steps of 0.3 into 167 steps of 50.1
+    // years; the interval check refuses it.
+    Script s;
+    s.d1 = "0.3 50.0";
+    s.d8 = "0.0 50.0 1";
+    const auto r = run(s);
+    expect_stop(r, " ERROR:::nclim factor problem in main\n");
+    EXPECT_EQ(r.out.find("tym, "), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Restart schedule.
+
+// The end times of the long steps of a run at which the schedule dumps.
+std::vector<double> dump_times(std::int32_t answer, double t0, double tf, double dlong) {
+    std::vector<double> out;
+    const auto n = static_cast<std::int64_t>(std::llround((tf - t0) / dlong));
+    for (std::int64_t k = 0; k < n; ++k) {
+        const double tnew = (static_cast<double>(k) * dlong + t0) + dlong;
+        if (ice::restartdue(answer, tnew, tf)) out.push_back(tnew);
+    }
+    return out;
+}
+
+TEST(HarlinRestartSchedule, DumpsOfEveryAnswer) {
+    using V = std::vector<double>;
+    EXPECT_EQ(dump_times(1, -1000.0, 0.0, 100.0).size(), 10u);
+    EXPECT_EQ(dump_times(4, -10.0, 0.0, 1.0), (V{-1.0, 0.0}));
+    EXPECT_EQ(dump_times(4, -10.0, 0.0, 2.0), (V{0.0}));
+    EXPECT_EQ(dump_times(4, -1000.0, 0.0, 100.0), (V{0.0}));
+    EXPECT_EQ(dump_times(0, -10.0, 5.0, 1.0), (V{-1.0, 0.0, 1.0}));
+    EXPECT_EQ(dump_times(0, -1000.0, 0.0, 100.0), (V{0.0}));
+    EXPECT_EQ(dump_times(0, -1000.0, -100.0, 100.0), V{});
+    EXPECT_EQ(dump_times(-1200, -121000.0, -119000.0, 100.0), (V{-120000.0}));
+    EXPECT_EQ(dump_times(-1200, -120010.0, -119990.0, 1.0), (V{-120001.0, -120000.0, -119999.0}));
+    for (const std::int32_t never : {2, 3, 5, 6, 1000})
+        EXPECT_EQ(dump_times(never, -1000.0, 0.0, 100.0), V{}) << never;
+    // 100 times the answer does not fit a 32-bit integer.
+    EXPECT_TRUE(ice::restartdue(-30000000, -3.0e9, 0.0));
+    EXPECT_FALSE(ice::restartdue(-30000000, 1294967296.0, 0.0));
+    EXPECT_TRUE(ice::restartdue(-2147483647 - 1, -214748364800.0, 0.0));
+}
+
+TEST_F(HarlinRun, RestartFileHoldsTheLatestDumpOfTheSchedule) {
+    struct Case {
+        std::string a1, d8;
+        double dumped;  // NaN: no dump
+    };
+    const double none = std::nan("");
+    for (const auto& c : {Case{"1 0 0 0", "-1200.0 0.0 1", 0.0}, Case{"-10 0 0 0", "-1200.0 0.0 1", -1000.0},
+                          Case{"4 0 0 0", "-1200.0 -300.0 1", -300.0}, Case{"0 0 0 0", "-1200.0 -300.0 1", none},
+                          Case{"2 0 0 0", "-1200.0 0.0 1", none}}) {
+        std::filesystem::remove(dir_.path() / "fort.31");
+        Script s;
+        s.a1 = c.a1;
+        s.d8 = c.d8;
+        const auto r = run(s);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const auto recs = records_of((dir_.path() / "fort.31").string());
+        if (std::isnan(c.dumped)) {
+            EXPECT_FALSE(std::filesystem::exists(dir_.path() / "fort.31")) << c.a1;
+        } else {
+            ASSERT_EQ(recs.size(), 20u) << c.a1;
+            EXPECT_EQ(value_at<double>(recs[0], 0), c.dumped) << c.a1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files of a run, read back.
+
+TEST_F(HarlinRun, UncoupledRunOnATopographyFileWritesRestartAndBedTemperatureFiles) {
+    Script s;
+    s.d3 = "1";
+    const auto r = run(s);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const std::size_t ni = 10, nj = 10, halo = (ni + 2) * (nj + 2), face = (ni + 1) * (nj + 1);
+    const auto rst = records_of((dir_.path() / "fort.31").string());
+    ASSERT_EQ(rst.size(), 20u);
+    const std::vector<std::size_t> sizes = {8,        8,        8 * halo, 8 * halo, 8,        16,       8,
+                                            520 * face, 520 * face, 8 * face, 8 * face, 8 * face, 8 * face, 8 * face,
+                                            8 * face, 8,        4,        656 * halo, 8 * ni * nj, 12};
+    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(rst[k].size(), sizes[k]) << "record " << k + 1;
+    EXPECT_EQ(value_at<double>(rst[0], 0), 0.0);
+    EXPECT_EQ(value_at<std::int32_t>(rst[1], 0), 10);
+    EXPECT_EQ(value_at<std::int32_t>(rst[1], 1), 10);
+    // A new run: no ice on the input bed, the bed as the topography file holds it.
+    for (std::size_t j = 0; j < nj + 2; ++j)
+        for (std::size_t i = 0; i < ni + 2; ++i) {
+            const std::size_t k = j * (ni + 2) + i;
+            ASSERT_EQ(value_at<double>(rst[2], k), 0.0);
+            ASSERT_EQ(value_at<double>(rst[3], k), bed_of(static_cast<int>(i), static_cast<int>(j))) << i << " " << j;
+        }
+    EXPECT_EQ(value_at<double>(rst[5], 0), 1.0);  // step factor of a fresh run
+    EXPECT_EQ(value_at<std::int32_t>(rst[6], 0), 65);
+    EXPECT_EQ(value_at<std::int32_t>(rst[6], 1), 7);
+    EXPECT_EQ(value_at<std::int32_t>(rst[15], 0), 1);
+    EXPECT_EQ(value_at<std::int32_t>(rst[15], 1), 2);
+    EXPECT_EQ(value_at<std::int32_t>(rst[16], 0), 82);
+    EXPECT_EQ(value_at<std::int32_t>(rst[19], 2), 1);
+
+    const auto bt = records_of((dir_.path() / "fort.206").string());
+    ASSERT_EQ(bt.size(), 4u);
+    EXPECT_EQ(bt[0].size(), 20u);
+    EXPECT_EQ(bt[1].size(), 56u);
+    EXPECT_EQ(bt[2].size(), 136 * halo);
+    EXPECT_EQ(bt[3].size(), 4u);
+    EXPECT_EQ(value_at<std::int32_t>(bt[0], 0), 17);
+    EXPECT_EQ(value_at<std::int32_t>(bt[1], 0), 12);
+    EXPECT_EQ(value_at<std::int32_t>(bt[1], 1), 12);
+    EXPECT_EQ(value_at<std::int32_t>(bt[3], 0), 5);
+}
+
+// A value for every stored field, different at every index.
+double pattern(int f, int i, int j, int k) { return f * 1.0e6 + k * 1.0e3 + j * 20.0 + i + 0.125; }
+
+TEST_F(HarlinRun, ContinuationRunReadsTheRestartFileAndWritesItBackBitForBit) {
+    // A restart dump of a 10 x 10 domain at year 0 with a value in every field.
+    {
+        fio::reset();
+        auto st = ice::make_model_state();
+        auto& g = st->modgridm;
+        g.ni = g.nj = 10;
+        g.nip = g.njp = 11;
+        auto& s = st->modicestore;
+        auto& uv = st->modiceuv;
+        for (int j = 0; j <= 11; ++j)
+            for (int i = 0; i <= 11; ++i) {
+                s.hs(i, j, 1) = pattern(1, i, j, 0);
+                s.hps(i, j, 1) = pattern(2, i, j, 0);
+                for (int k = 1; k <= ice::NCFZ; ++k) st->modicetherm.tcs(i, j, k, 1) = pattern(3, i, j, k) - 3.0e6;
+            }
+        for (int j = 0; j <= 10; ++j)
+            for (int i = 0; i <= 10; ++i) {
+                for (int k = 1; k <= ice::NCZ; ++k) {
+                    s.uolds(i, j, k, 1) = pattern(4, i, j, k);
+                    s.volds(i, j, k, 1) = -pattern(5, i, j, k);
+                }
+                int f = 6;
+                for (auto* a : {&uv.uak, &uv.vak, &uv.uiak, &uv.viak, &uv.uitk, &uv.vitk}) (*a)(i, j, 1) = pattern(f++, i, j, 0);
+            }
+        for (int j = 1; j <= 10; ++j)
+            for (int i = 1; i <= 10; ++i) st->modgb.gbs(i, j, 1) = -pattern(12, i, j, 0) * 1e-9;
+        st->modcorevar.sealevsc = -42.75;
+        st->modnewdelt.stpfact(1) = 0.25;
+        st->modnewdelt.istp(1) = 3;
+        st->modnewdelt.ktcur(1) = 1;
+        ice::restunf(*st, 0.0, s.hs, s.hps, s.uolds, s.volds, 31, 1);
+        fio::reset();
+    }
+    const std::string dumped = read_file((dir_.path() / "fort.31").string());
+    ASSERT_EQ(records_of((dir_.path() / "fort.31").string()).size(), 20u);
+
+    Script s;
+    s.d8 = "-1000.0 0.0 0";
+    const auto r = run(s);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" restart file sealevSc is "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-42.750000000000000"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file((dir_.path() / "fort.31").string()), dumped);
+
+    // The bed-temperature file of the run holds the bed levels read from
+    // the restart file; a new run's reader takes them back unchanged.
+    fio::reset();
+    auto st = ice::make_model_state();
+    st->modgridm.ni = st->modgridm.nj = 10;
+    st->modgridm.nip = st->modgridm.njp = 11;
+    st->modflags.ifhead = 0;
+    with_console("fort.206\n", [&] { ice::intbed0(*st, 1); });
+    fio::reset();
+    for (int k = 66; k <= ice::NCFZ; ++k)
+        for (int j = 0; j <= 11; ++j)
+            for (int i = 0; i <= 11; ++i) {
+                const double want = pattern(3, i, j, k) - 3.0e6;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(st->modicetherm.tcs(i, j, k, 1)), std::bit_cast<std::uint64_t>(want))
+                    << i << " " << j << " " << k;
+                ASSERT_EQ(st->modicetherm.tit(i, j, k), want);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Kept values of a whole run, in process.
+
+TEST(HarlinInProcess, KeepsTheSeaLevelOfTheIntervalAtMinus21000AndTheLastStepEnd) {
+    TmpDir dir;
+    write_inputs();
+    Script s;
+    s.a2 = "2 0 0 0 0";  // CO2-scaled sea level
+    s.a8 = "2";
+    s.d8 = "-21500.0 -20500.0 1";
+    fio::reset();
+    auto st = ice::make_model_state();
+    const std::string out = with_console(s.text(), [&] { ice::harlin(*st); });
+    fio::reset();
+    const auto& h = st->saved.harlin;
+    ASSERT_NE(out.find(kClosing), std::string::npos) << out;
+    // No ice: the sea level is (pCO2 - 280) 16/87 for the CO2 entry at
+    // -21500 (entry 216 of the fixture: 280 - 215 mod 40 = 265 ppm).
+    const double sealev = (265.0 - 280.0) * 16.0 / 87.0;
+    EXPECT_EQ(st->modcorevar.sealevsc, sealev);
+    EXPECT_TRUE(h.sealevsaved);
+    EXPECT_EQ(h.sealevsave, sealev);
+    EXPECT_EQ(h.tnew, -20500.0);
+    EXPECT_EQ(h.tym, -20500.0);
+    EXPECT_EQ(h.iout, 100);
+    EXPECT_EQ(h.nsub, 1);
+    EXPECT_EQ(st->modicelegacy.nclim, 10);
+    EXPECT_EQ(st->modcorevar.tf, -20500.0);
+    // The fixed fields of start-up.
+    EXPECT_EQ(st->saved.forcing.hfaca, 1.0);
+    EXPECT_EQ(st->modlake.hfillb(3, 4, 1), 0.0);
+    EXPECT_EQ(st->modmbshare.precip(3, 4, 1), 0.0);
+
+    // A run that has no interval at -21000 saves none.
+    auto st2 = ice::make_model_state();
+    Script s2;
+    with_console(s2.text(), [&] { ice::harlin(*st2); });
+    fio::reset();
+    EXPECT_FALSE(st2->saved.harlin.sealevsaved);
+}
+
+// ---------------------------------------------------------------------------
+// Stops.
+
+TEST_F(HarlinRun, CO2ScaledSeaLevelWithoutACO2HistoryStopsAfterConsumingH2) {
+    Script s;
+    s.a2 = "2 0 0 0 0";
+    s.a8 = "0";
+    const auto r = run(s);
+    expect_stop(r, " ERROR:::ico2prop must be >0 for itypesealev==2, nivmerc\n");
+    // Without H2 the run ends at the end of its input instead.
+    std::string cut = s.text();
+    cut.erase(cut.size() - s.h2.size() - 1);
+    const auto r2 = run_model(cut, dir_.path());
+    EXPECT_EQ(r2.status, 2) << r2.out;
+    EXPECT_EQ(r2.out.find("ERROR:::"), std::string::npos);
+}
+
+TEST_F(HarlinRun, UnreadableOrMissingRecordsEndTheRunWithTheFileLayerReport) {
+    Script bad;
+    bad.a4 = "abc";
+    Script shortened;
+    std::string cut = shortened.text();
+    cut.erase(cut.find(shortened.b3 + "\n"));
+    for (const std::string& text : {bad.text(), cut}) {
+        const auto r = run_model(text, dir_.path());
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.err.find("icesheet: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("successful end"), std::string::npos);
+    }
+}
+
+}  // namespace
