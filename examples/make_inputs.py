@@ -32,7 +32,8 @@ def bed_depth(i, j):
     """Bed depth in metres, positive below sea level, at halo cell (i, j).
 
     A continent whose interior rises to about 1200 m above sea level, a
-    ridge across it, and a shelf sloping to 600 m deep water at the edges.
+    ridge across it, and a shelf sloping to about 750 m deep water at the
+    middle of each edge and about 1800 m in the corners.
     Row 1 is the northern row: y falls as j grows.
     """
     x = (i - 0.5) * DPHID + XLONMI
@@ -63,8 +64,9 @@ def write_topography(path):
 def write_parameters(path):
     # rmu, fslid, lapse (-0.01 K/m units), melt, hpre, precref, rtnorth (-10 C
     # units), rtgrad, powb/10, rcfrict, ramp width, min weight, crhnosb, dykm,
-    # exponent/10, hwbcrit, drain rate, neff factor exponents.
-    values = [1.0, 0.5, 0.65, 0.8, 0.7, 0.3, 1.0, 0.5, 0.2, 1.0, 0.5, 0.2, 25.0, 0.9, 0.3, -0.5, 0.0, 0.0]
+    # exponent/10, hwbcrit, drain rate, neff factor exponents. The reported-only
+    # crhnosb is kept below 10 so that the F7.5 parameter echo can show it.
+    values = [1.0, 0.5, 0.65, 0.8, 0.7, 0.3, 1.0, 0.5, 0.2, 1.0, 0.5, 0.2, 2.5, 0.9, 0.3, -0.5, 0.0, 0.0]
     with open(path, "w") as f:
         f.write(" ".join(f"{v}" for v in values) + "\n")
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "fio/fio.hpp"
 #include "support/child.hpp"
 #include "support/tmpdir.hpp"
@@ -63,6 +67,24 @@ TEST_F(ErrorReporters, EarlierOutputComesFirstAndChannelsReachTheDisk) {
     EXPECT_EQ(r.status, 154);
     EXPECT_EQ(r.out, " before\n ERROR:::nclim factor problem in main\n");
     EXPECT_EQ(read_file("fort.31").size(), 12u);
+}
+
+// A console that cannot take the report (a full disk, a closed pipe) does
+// not change how the run ends: the stop still follows with status 154.
+TEST_F(ErrorReporters, StopFollowsWhenStandardOutputCannotBeWritten) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int full = ::open("/dev/full", O_WRONLY);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0 || ::dup2(full, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(127);
+        fio::reset();
+        ice::outerri("nclim factor problem in main", 3);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 154);
 }
 
 class FilePrompts : public ErrorReporters {};

@@ -29,17 +29,33 @@ TEST(FArray, FirstIndexFastestAndBoundsKept) {
     EXPECT_EQ(col[2], 23);
 }
 
+TEST(FArray, RunsEndingBeforeTheyStartAreEmpty) {
+    auto a = std::make_unique<FArray<double, Range{1, 160}, Range{1, 2}>>();
+    EXPECT_EQ(a->run(1, 160, 2).size(), 160u);
+    EXPECT_EQ(a->run(5, 5, 1).size(), 1u);
+    EXPECT_TRUE(a->run(1, 0, 1).empty());   // an extent of 0
+    EXPECT_TRUE(a->run(1, -3, 2).empty());  // a negative extent
+    const auto& c = *a;
+    EXPECT_TRUE(c.run(1, 0, 1).empty());
+}
+
 TEST(FArray, StartsAtZero) {
     auto a = std::make_unique<FArray<int, ice::kHalo, ice::kHalo>>();
     for (int v : a->flat()) ASSERT_EQ(v, 0);
 }
 
-#ifdef ICESHEET_BOUNDS_CHECK
+// Shown as skipped, not missing, in a build without the checks.
 TEST(FArrayDeath, IndexOutsideRangeIsReported) {
+#ifndef ICESHEET_BOUNDS_CHECK
+    GTEST_SKIP() << "indexing is checked only in the checked build";
+#else
     auto a = std::make_unique<FArray<double, Range{1, 65}>>();
     EXPECT_DEATH((*a)(66) = 1.0, "dimension 1 index 66 outside 1..65");
     EXPECT_DEATH((*a)(0) = 1.0, "dimension 1 index 0 outside 1..65");
-}
+    auto b = std::make_unique<FArray<int, ice::kHalo, ice::kFace, Range{1, 1}>>();
+    EXPECT_DEATH((*b)(0, 161, 1) = 1, "dimension 2 index 161 outside 0..160");
+    EXPECT_DEATH((*b)(5, 5, 2) = 1, "dimension 3 index 2 outside 1..1");
 #endif
+}
 
 }  // namespace

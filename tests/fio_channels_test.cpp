@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -372,21 +373,26 @@ TEST_F(FioChannels, ProcessorTimeAdvances) {
 
 TEST_F(FioChannels, FlushToZeroCoversResultsAndOperands) {
     // In a child: the mode stays for the whole process.
+    // Each check needs its own mode: a subnormal operand times 1e300 has a
+    // normal result (only reading the operand as zero zeroes it), and a
+    // product of normal operands with a subnormal result (only flushing the
+    // result zeroes it). Values are judged by their bits, since comparisons
+    // themselves read subnormals as zero in this mode. Exit status: bit 0
+    // operands, bit 1 results, bit 2 the checks failing before the change.
     const auto r = run_child([] {
+        const auto zero = [](double x) { return std::bit_cast<std::uint64_t>(x) == 0; };
         volatile double tiny = 1e-310;  // subnormal operand
         volatile double small = 1e-300;
-        // Results and comparisons go through memory so that the compiler
-        // can neither fold them nor move them past the mode change.
-        volatile double sum = tiny + 0.0, product = small * 1e-10;
-        volatile bool before = sum != 0.0 && product != 0.0;
+        // Results go through memory so that the compiler can neither fold
+        // them nor move them past the mode change.
+        volatile double scaled = tiny * 1e300, product = small * 1e-10;
+        const bool before = !zero(scaled) && !zero(product);
         fio::set_flush_to_zero();
-        sum = tiny + 0.0;
+        scaled = tiny * 1e300;
         product = small * 1e-10;
-        const bool operand_zero = sum == 0.0;
-        const bool result_zero = product == 0.0;
-        std::_Exit(before && operand_zero && result_zero ? 0 : 1);
+        std::_Exit((zero(scaled) ? 0 : 1) | (zero(product) ? 0 : 2) | (before ? 0 : 4));
     });
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << "1: subnormal operands not read as zero, 2: subnormal results not flushed";
 }
 
 }  // namespace

@@ -22,6 +22,31 @@ TEST(FioProbe, BadArgumentsPrintUsageAndExit2) {
     }
 }
 
+// Expected lines: gfortran's for the same write statements.
+TEST(FioProbe, FormatAndListWriteOneRecordAsGfortranDoes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const std::vector<Case> cases = {
+        {{"format", "F4.2,1X,I3,A", "r:-0.5", "i:7", "a:ab"}, "-.50   7ab\n"},
+        {{"format", "(2(F6.1))", "r:1.25", "r:-0", "r:3"}, "   1.2  -0.0\n   3.0\n"},
+        {{"list", "a:a", "i:1", "r:1.5", "r:nan"}, " a           1   1.5000000000000000                            NaN\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_program(FIO_PROBE_BIN, c.args, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST(FioProbe, ReadErrorsEndTheProbeAsTheyEndTheModel) {
+    const auto r = run_program(FIO_PROBE_BIN, {"read", "i"}, "x\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "icesheet: standard input (channel 5), record 1: bad integer value 'x' for item 1 (an integer)\n");
+}
+
 TEST(FioProbe, ReadPrintsEachItemAndKeepsInitialValuesAfterASlash) {
     const auto r = run_program(FIO_PROBE_BIN, {"read", "i", "i=7", "r=1.5", "a5=xy", "a3=toolong"}, "-4 /\n");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -96,6 +96,34 @@ TEST_F(FioReplace, ReplacementAfterReadsAndInTheFolderOfTheFortFile) {
     EXPECT_EQ(entries("."), std::vector<std::string>{"sub"});
 }
 
+TEST_F(FioReplace, ReplacementGoesThroughSymbolicLinks) {
+    // fort.31 a link into another folder, to a file that exists and (after
+    // the link is pointed elsewhere) to one not made yet: the file the link
+    // names is replaced, the link stays, nothing is left beside either.
+    fs::create_directory("store");
+    write_file("store/old.bin", rec(1));
+    fs::create_symlink("store/old.bin", "fort.31");
+    EXPECT_EQ(read_int(31), 1);
+    fio::replace_begin(31);
+    write_int(31, 4);
+    fio::replace_commit(31);
+    EXPECT_TRUE(fs::is_symlink("fort.31"));
+    EXPECT_EQ(read_file("store/old.bin"), rec(4));
+    EXPECT_EQ(entries("store"), std::vector<std::string>{"old.bin"});
+    EXPECT_EQ(entries("."), (std::vector<std::string>{"fort.31", "store"}));
+
+    fio::reset();
+    fs::remove("fort.31");
+    fs::create_symlink(fs::absolute("store/new.bin"), "fort.31");
+    fio::replace_begin(31);
+    write_int(31, 5);
+    fio::replace_commit(31);
+    EXPECT_TRUE(fs::is_symlink("fort.31"));
+    EXPECT_EQ(read_file("store/new.bin"), rec(5));
+    EXPECT_EQ(read_file("store/old.bin"), rec(4));
+    EXPECT_EQ(entries("store"), (std::vector<std::string>{"new.bin", "old.bin"}));
+}
+
 TEST_F(FioReplace, CommitWithNothingWrittenLeavesTheFile) {
     write_file("fort.31", rec(1));
     fio::replace_begin(31);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fio/fio.hpp"
+#include "state/grid.hpp"
 #include "state/modelstate.hpp"
 #include "state/restart.hpp"
 #include "thermo/bedtfile.hpp"
@@ -149,6 +150,31 @@ T value_at(const std::string& rec, std::size_t k) {
 void expect_stop(const RunResult& r, const std::string& report) {
     EXPECT_EQ(r.status, 154) << r.out << r.err;
     EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+}
+
+// The record sizes of a restart file with the stored velocities and
+// temperatures, and of a bed-temperature file, for a grid of ni x nj cells.
+void expect_restart_layout(const std::vector<std::string>& rst, std::size_t ni, std::size_t nj) {
+    const std::size_t halo = (ni + 2) * (nj + 2), face = (ni + 1) * (nj + 1);
+    const std::vector<std::size_t> sizes = {8,        8,        8 * halo, 8 * halo, 8,        16,       8,
+                                            520 * face, 520 * face, 8 * face, 8 * face, 8 * face, 8 * face, 8 * face,
+                                            8 * face, 8,        4,        656 * halo, 8 * ni * nj, 12};
+    ASSERT_EQ(rst.size(), sizes.size());
+    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(rst[k].size(), sizes[k]) << "record " << k + 1;
+    EXPECT_EQ(value_at<std::int32_t>(rst[1], 0), static_cast<std::int32_t>(ni));
+    EXPECT_EQ(value_at<std::int32_t>(rst[1], 1), static_cast<std::int32_t>(nj));
+}
+
+void expect_bedt_layout(const std::vector<std::string>& bt, std::size_t ni, std::size_t nj) {
+    ASSERT_EQ(bt.size(), 4u);
+    EXPECT_EQ(bt[0].size(), 20u);
+    EXPECT_EQ(bt[1].size(), 56u);
+    EXPECT_EQ(bt[2].size(), 136 * (ni + 2) * (nj + 2));
+    EXPECT_EQ(bt[3].size(), 4u);
+    EXPECT_EQ(value_at<std::int32_t>(bt[0], 0), 17);
+    EXPECT_EQ(value_at<std::int32_t>(bt[1], 0), static_cast<std::int32_t>(ni + 2));
+    EXPECT_EQ(value_at<std::int32_t>(bt[1], 1), static_cast<std::int32_t>(nj + 2));
+    EXPECT_EQ(value_at<std::int32_t>(bt[3], 0), 5);
 }
 
 class HarlinRun : public ::testing::Test {
@@ -402,16 +428,11 @@ TEST_F(HarlinRun, UncoupledRunOnATopographyFileWritesRestartAndBedTemperatureFil
     const auto r = run(s);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-    const std::size_t ni = 10, nj = 10, halo = (ni + 2) * (nj + 2), face = (ni + 1) * (nj + 1);
+    const std::size_t ni = 10, nj = 10;
     const auto rst = records_of((dir_.path() / "fort.31").string());
     ASSERT_EQ(rst.size(), 20u);
-    const std::vector<std::size_t> sizes = {8,        8,        8 * halo, 8 * halo, 8,        16,       8,
-                                            520 * face, 520 * face, 8 * face, 8 * face, 8 * face, 8 * face, 8 * face,
-                                            8 * face, 8,        4,        656 * halo, 8 * ni * nj, 12};
-    for (std::size_t k = 0; k < sizes.size(); ++k) EXPECT_EQ(rst[k].size(), sizes[k]) << "record " << k + 1;
+    expect_restart_layout(rst, ni, nj);
     EXPECT_EQ(value_at<double>(rst[0], 0), 0.0);
-    EXPECT_EQ(value_at<std::int32_t>(rst[1], 0), 10);
-    EXPECT_EQ(value_at<std::int32_t>(rst[1], 1), 10);
     // A new run: no ice on the input bed, the bed as the topography file holds it.
     for (std::size_t j = 0; j < nj + 2; ++j)
         for (std::size_t i = 0; i < ni + 2; ++i) {
@@ -427,16 +448,7 @@ TEST_F(HarlinRun, UncoupledRunOnATopographyFileWritesRestartAndBedTemperatureFil
     EXPECT_EQ(value_at<std::int32_t>(rst[16], 0), 82);
     EXPECT_EQ(value_at<std::int32_t>(rst[19], 2), 1);
 
-    const auto bt = records_of((dir_.path() / "fort.206").string());
-    ASSERT_EQ(bt.size(), 4u);
-    EXPECT_EQ(bt[0].size(), 20u);
-    EXPECT_EQ(bt[1].size(), 56u);
-    EXPECT_EQ(bt[2].size(), 136 * halo);
-    EXPECT_EQ(bt[3].size(), 4u);
-    EXPECT_EQ(value_at<std::int32_t>(bt[0], 0), 17);
-    EXPECT_EQ(value_at<std::int32_t>(bt[1], 0), 12);
-    EXPECT_EQ(value_at<std::int32_t>(bt[1], 1), 12);
-    EXPECT_EQ(value_at<std::int32_t>(bt[3], 0), 5);
+    expect_bedt_layout(records_of((dir_.path() / "fort.206").string()), ni, nj);
 }
 
 // A value for every stored field, different at every index.
@@ -503,6 +515,93 @@ TEST_F(HarlinRun, ContinuationRunReadsTheRestartFileAndWritesItBackBitForBit) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(st->modicetherm.tcs(i, j, k, 1)), std::bit_cast<std::uint64_t>(want))
                     << i << " " << j << " " << k;
                 ASSERT_EQ(st->modicetherm.tit(i, j, k), want);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The example of examples/: its inputs made by make_inputs.py, its run
+// script run.in, a full glacial cycle on 81 x 81 cells.
+
+const std::string kExamples = std::string(TEST_DATA_DIR) + "/../../examples/";
+
+// The CO2 value of history entry k (1 = present day) of a co2.kvo file.
+double co2_entry(const std::string& file, int k) {
+    std::istringstream in(read_file(file));
+    std::string line;
+    for (int n = 0; n < k + 2; ++n) std::getline(in, line);
+    return std::stod(line);
+}
+
+TEST(HarlinExample, GlacialCycleWritesRestartAndBedTemperatureFilesThatReadBackBitForBit) {
+    TmpDir dir;
+    const std::string where = dir.path().string();
+    const auto made = run_program("/usr/bin/env", {"python3", kExamples + "make_inputs.py", where}, "", where);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const std::string script = read_file(kExamples + "run.in");
+    const auto r = run_model(script, where);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_GE(r.out.size(), kClosing.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
+    // One pass per century from -120 ka to 0, each with its forcing report.
+    EXPECT_EQ(count_of(r.out, "\ntym, "), 1201u);
+    EXPECT_EQ(count_of(r.out, " delrad,#,co2,hfaca "), 1201u);
+    EXPECT_NE(r.out.find("\ntym,  -120000.\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\ntym,        0.\n T_rock written"), std::string::npos);
+
+    // The restart file: the one dump at the end of the run (itRestartOut 4).
+    const std::size_t ni = 81, nj = 81, halo = (ni + 2) * (nj + 2);
+    const std::string rst_file = (dir.path() / "fort.31").string();
+    const auto rst = records_of(rst_file);
+    ASSERT_EQ(rst.size(), 20u);
+    expect_restart_layout(rst, ni, nj);
+    EXPECT_EQ(value_at<double>(rst[0], 0), 0.0);
+    // No ice: the CO2-scaled sea level of the CO2 entry at -120 ka.
+    const double pco2 = co2_entry((dir.path() / "co2.kvo").string(), 1201);
+    EXPECT_EQ(value_at<double>(rst[4], 0), (pco2 - 280.0) * 16.0 / 87.0);
+    EXPECT_EQ(value_at<std::int32_t>(rst[19], 2), 1);
+
+    // The bed-temperature file holds the bed levels of the stored
+    // temperatures that the restart file holds.
+    const std::string bt_file = (dir.path() / "fort.206").string();
+    const auto bt = records_of(bt_file);
+    expect_bedt_layout(bt, ni, nj);
+    ASSERT_EQ(bt[2].size(), 136 * halo);
+    EXPECT_EQ(value_at<double>(bt[1], 2), 405.0);  // east edge, after the two counts
+    EXPECT_EQ(rst[17].substr(65 * 8 * halo), bt[2]);
+
+    // A continuation of the run from its restart file writes both files
+    // again unchanged.
+    const std::string rst_bytes = read_file(rst_file), bt_bytes = read_file(bt_file);
+    std::string again = script;
+    const auto d8 = again.find("-120000.0 0.0 1 ");
+    ASSERT_NE(d8, std::string::npos);
+    again.replace(d8, 16, "-120000.0 0.0 0 ");
+    const auto r2 = run_model(again, where);
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    EXPECT_NE(r2.out.find(" ORV restart for ice sheet"), std::string::npos);
+    EXPECT_EQ(read_file(rst_file), rst_bytes);
+    EXPECT_EQ(read_file(bt_file), bt_bytes);
+
+    // A new run's reader takes the bed temperatures back bit for bit.
+    fio::reset();
+    auto st = ice::make_model_state();
+    auto& g = st->modgridm;
+    g.nxi(1) = 81;
+    g.nyi(1) = 81;
+    ice::cdim(*st, 1);
+    st->modflags.ifhead = 0;
+    st->modicetherm.tcs.fill(-99.0);
+    st->modicetherm.tit.fill(-99.0);
+    with_console("fort.206\n", [&] { ice::intbed0(*st, 1); });
+    fio::reset();
+    std::size_t n = 0;
+    for (int k = 66; k <= ice::NCFZ; ++k)
+        for (int j = 0; j <= 82; ++j)
+            for (int i = 0; i <= 82; ++i, ++n) {
+                const auto want = value_at<std::uint64_t>(bt[2], n);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(st->modicetherm.tcs(i, j, k, 1)), want) << i << " " << j << " " << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(st->modicetherm.tit(i, j, k)), want) << i << " " << j << " " << k;
             }
 }
 

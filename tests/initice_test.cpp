@@ -29,11 +29,6 @@ constexpr int kN = kGoldenN;
 constexpr double kIceToMantle = 0.27575757575757576;
 constexpr double kPrefill = 5.5;  // what every derived field holds before the call
 
-std::string li(int v) {
-    std::string s = std::to_string(v);
-    return std::string(12 - s.size(), ' ') + s;
-}
-
 const std::string kRestartLines = " restart time from restart file: tymRestartFile=   -12345.500000000000       ki=  "
                                   "          1\n restart file sealevSc is  -0.33333333333333331     \n"
                                   " Tc restart about to read in Tcs and Gbs\n";

@@ -292,6 +292,26 @@ TEST_F(PairReader, ReadsPairsAsGfortranDoesAndIgnoresTheScale) {
                        "0.50000000000000000        1.0000000000000000     \n");
 }
 
+TEST_F(PairReader, SlashRepeatCountsAndTabsInARowAsGfortranReadsThem) {
+    // gfortran: row 2 = a {1, 25, -7.25}, b {10, 25, -7.25} (the slash leaves
+    // the last pair as it was); row 1 = a {4, 4, 6}, b {4, 5, 7}.
+    st_->modflags.ifhead = 0;
+    write_file("p.txt",
+               "0\npairs\n6 0 0.\n3 2 0. 30. 0. 20. 0.5 0.5\nskip\ntime           -12000.\n"
+               "1 10 2*2.5D1 / 99 99\n"
+               "3*4\t5 6 7 8\n");
+    fio::open_old(37, "p.txt", fio::Form::Formatted);
+    std::int32_t iorder = -1;
+    fio::read_list(37, {iorder});
+    std::vector<double> a(16, -7.25), b(16, -7.25);
+    ice::in2f2(*st_, a, b, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 6, 4, 4, 3, 2, 1);
+    fio::close(37);
+    EXPECT_EQ(row(a, 4, 2, 4), (std::vector<double>{1, 25, -7.25, -7.25}));
+    EXPECT_EQ(row(b, 4, 2, 4), (std::vector<double>{10, 25, -7.25, -7.25}));
+    EXPECT_EQ(row(a, 4, 1, 4), (std::vector<double>{4, 4, 6, -7.25}));
+    EXPECT_EQ(row(b, 4, 1, 4), (std::vector<double>{4, 5, 7, -7.25}));
+}
+
 TEST_F(PairReader, Stops) {
     st_->modflags.ifhead = 0;
     struct Case {
@@ -299,8 +319,33 @@ TEST_F(PairReader, Stops) {
         std::string file;
         int nd1;
         std::string out;
+        int status = 154;
+    };
+    // The first n lines of a file.
+    const auto lines = [](const std::string& file, int n) {
+        std::size_t end = 0;
+        for (int k = 0; k < n; ++k) end = file.find('\n', end) + 1;
+        return file.substr(0, end);
+    };
+    const auto replaced = [](std::string file, const std::string& from, const std::string& to) {
+        return file.replace(file.find(from), from.size(), to);
+    };
+    // A code, grid or time line that cannot be read stops with gfortran's
+    // IOSTAT for the same read: 5010 for a bad value, -1 for the end of the
+    // file; the title line and the skipped line have no such stop.
+    const auto iostat = [](int line, int ios) {
+        return " ERROR:::SUBROUTINE in2F2 has header line# " + std::to_string(line) + " IOSTAT=" + li(ios) + "\n";
     };
     const std::vector<Case> cases = {
+        {"code line bad value", pair_file("6 x 0."), 4, iostat(2, 5010)},
+        {"code line missing", lines(pair_file(), 2), 4, iostat(2, -1)},
+        {"code line cut short", lines(pair_file(), 2) + "6 0\n", 4, iostat(2, -1)},
+        {"grid line bad value", replaced(pair_file(), " 2 0. 30.", " 2 0. 3O."), 4, iostat(3, 5010)},
+        {"grid line count out of range", replaced(pair_file(), "3 2 0.", "3000000000 2 0."), 4, iostat(3, 5010)},
+        {"grid line cut short", lines(pair_file(), 3) + "3 2 0. 30.\n", 4, iostat(3, -1)},
+        {"skipped line missing", lines(pair_file(), 4), 4, "", 2},
+        {"time line bad value", replaced(pair_file(), "-12000.", "-12OOO."), 4, iostat(5, 5010)},
+        {"time line missing", lines(pair_file(), 5), 4, iostat(5, -1)},
         {"field code 4", pair_file("4 0 0."), 4,
          " ifieldcode in, ifldcode called: " + li(4) + li(6) + "\n ERROR:::wrong field code\n"},
         {"grid-centred code 106 is no match", pair_file("106 0 0."), 4,
@@ -322,8 +367,11 @@ TEST_F(PairReader, Stops) {
             std::vector<double> a(16), b(16);
             ice::in2f2(*st_, a, b, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 6, c.nd1, 4, 3, 2, 1);
         });
-        EXPECT_EQ(r.status, 154);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("p.txt"), std::string::npos) << r.err;
+        }
     }
 }
 

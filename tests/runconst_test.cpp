@@ -177,6 +177,9 @@ TEST_F(Iconst, TimeBookkeeping) {
         // 100.4 is accepted as 100; istmx INT(1.992 + 0.1) = 2.
         {"1.0 100.4", "-1000 0 1", 100.0, 0.0, 100, 10, 2},
         {"2.5 10", "-100 0 1", 10.0, 0.0, 4, 10, 20},
+        // ntice from the rounded long step (NINT(10/0.3) = 33, not
+        // NINT(10.4/0.3) = 35); istmx from the step as read: INT(19.33) = 19.
+        {"0.3 10.4", "-1040 0 1", 10.0, 0.0, 33, 104, 19},
         // One long step covers the run: ntice = NINT(166.67) = 167 steps of
         // 0.3, so the long step and the end time become 50.1.
         {"0.3 50", "0 50 1", 50.1, 50.1, 167, 1, 4},
@@ -296,6 +299,40 @@ TEST_F(Iconst, FallbackStations) {
         EXPECT_EQ(st_->modstation.nio(1, n), cols[n - 1]);
         EXPECT_EQ(st_->modstation.njo(1, n), 16);
         EXPECT_EQ(st_->modstation.yobs(1, n), 150.0);
+    }
+}
+
+// The preset needs both an east edge within 1 degree of 405 and cells within
+// 1 m of 50 km; any other grid takes the fractions of its extent.
+TEST_F(Iconst, StationPresetNeedsTheEastEdgeAndTheCellSize) {
+    struct Case {
+        const char* bounds;
+        const char* spacing;
+        bool preset;
+    };
+    const std::vector<Case> cases = {
+        {"0 405.9 0 405", "5 5", true},
+        {"0 404.1 0 405", "5 5", true},
+        {"0 405 0 405", "5.00005 5", true},
+        {"0 410 0 405", "5 5", false},      // 82 cells of 50 km, east edge 5 degrees off
+        {"0 405 0 405", "4.05 4.05", false},  // east edge 405, cells of 40.5 km
+        {"0 405 0 405", "5.0002 5", false},   // cells 2 m too wide
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bounds) + " / " + c.spacing);
+        fio::reset();
+        Script s;
+        s.bounds = c.bounds;
+        s.spacing = c.spacing;
+        run(s.text());
+        const auto& so = st_->modstation;
+        const double xlonma = st_->modgridm.xlonma(1), ylatma = st_->modgridm.ylatma(1);
+        const double preset_x[] = {372.5, 392.5, 282.5, 202.5};
+        const double frac[] = {0.92, 0.75, 0.69753, 0.5};
+        for (int n = 1; n <= 4; ++n) {
+            EXPECT_EQ(so.xobs(1, n), c.preset ? preset_x[n - 1] : frac[n - 1] * xlonma) << n;
+            EXPECT_EQ(so.yobs(1, n), c.preset ? 202.5 : 0.5 * ylatma) << n;
+        }
     }
 }
 

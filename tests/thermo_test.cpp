@@ -87,6 +87,18 @@ TEST_F(Thermo, CheckValue10OnlyRecordsTheThickness) {
     EXPECT_EQ(st.saved.solvmtrx.IWARN, before->saved.solvmtrx.IWARN);
 }
 
+TEST_F(Thermo, OnlyCheckValue11RecordsTheThicknessAtTheEnd) {
+    dom.set_ice_everywhere(800.0);
+    for (int j = 1; j <= 5; ++j)
+        for (int i = 1; i <= 5; ++i) column(i, j, 800.0, -20.0, -10.0);
+    st.saved.thermo.ISTART(1) = 0;
+    st.saved.thermo.HOLD.fill(700.0);
+    dom.step(1.0, 0, 1, 12);
+    EXPECT_EQ(st.saved.thermo.HOLD(3, 3, 1), 700.0);
+    dom.step(1.0, 0, 1, 11);
+    EXPECT_EQ(st.saved.thermo.HOLD(3, 3, 1), 800.0);
+}
+
 TEST_F(Thermo, SubStepCountFollowsTheLevel2Flow) {
     auto& u = st.modiceuv.u;
     auto& v = st.modiceuv.v;

@@ -205,6 +205,23 @@ std::string folder_of(const std::string& path) {
     return k == 0 ? std::string("/") : path.substr(0, k);
 }
 
+// The file that a write through `path` lands in: symbolic links followed,
+// also a last one to a file not made yet. A name that is no link, or a link
+// that cannot be read or goes round in circles, stands for itself.
+std::string through_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat lb {};
+        if (::lstat(path.c_str(), &lb) != 0 || !S_ISLNK(lb.st_mode)) return path;
+        char dest[4096];
+        const ssize_t n = ::readlink(path.c_str(), dest, sizeof dest);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof dest) return path;
+        std::string next(dest, static_cast<std::size_t>(n));
+        if (next.front() != '/') next = folder_of(path) + "/" + next;
+        path = std::move(next);
+    }
+    return path;
+}
+
 void check_form(Channel& ch, Form form) {
     if (ch.form_known) {
         if (ch.form != form)
@@ -500,6 +517,34 @@ void read_fmt(int unit, std::string_view fmt, std::initializer_list<In> items) {
     read_fmt(unit, fmt, std::span<const In>(items.begin(), items.size()));
 }
 
+int read_list_status(int unit, std::span<const In> items) {
+    int status = kIoOk;
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        begin_read(ch, Form::Formatted);
+        TextIn& in = *ch.text;
+        status = in.status_read([&] { list_read(in, items); });
+    });
+    return status;
+}
+int read_list_status(int unit, std::initializer_list<In> items) {
+    return read_list_status(unit, std::span<const In>(items.begin(), items.size()));
+}
+
+int read_fmt_status(int unit, std::string_view fmt, std::span<const In> items) {
+    int status = kIoOk;
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        begin_read(ch, Form::Formatted);
+        TextIn& in = *ch.text;
+        status = in.status_read([&] { format_read(in, fmt, items); });
+    });
+    return status;
+}
+int read_fmt_status(int unit, std::string_view fmt, std::initializer_list<In> items) {
+    return read_fmt_status(unit, fmt, std::span<const In>(items.begin(), items.size()));
+}
+
 void write_unf(int unit, std::initializer_list<std::span<const std::byte>> parts) {
     guarded(unit, [&] {
         std::size_t total = 0;
@@ -581,7 +626,9 @@ void replace_begin(int unit) {
         if (ch.memory || is_std(ch)) fail_ch(ch, "cannot be replaced");
         abandon_replace(ch);
         close_file(ch, true);
-        ch.target = ch.name;
+        // Through a link the file it names is replaced, not the link, and the
+        // temporary file goes beside that file.
+        ch.target = through_links(ch.name);
         ch.name = ch.target + ".tmp" + std::to_string(::getpid());
         ::unlink(ch.name.c_str());  // a leftover of an earlier process with the same id
     });

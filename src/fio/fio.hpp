@@ -49,6 +49,23 @@ void read_list(int unit, std::initializer_list<In> items);
 void read_fmt(int unit, std::string_view fmt, std::span<const In> items);
 void read_fmt(int unit, std::string_view fmt, std::initializer_list<In> items);
 
+// Text input that reports a status instead of ending the run when the
+// record is bad (gfortran's READ with IOSTAT=). The status is kIoOk, or one
+// of the codes below, which are the values gfortran gives for the same
+// conditions. Items read before the fault keep their new values; after a
+// fault the next read starts at the record after the one where it was found.
+// Faults of the program rather than of the file (a format that cannot edit
+// its items, a channel that cannot be opened or read) still end the run.
+inline constexpr int kIoOk = 0;
+inline constexpr int kIoEnd = -1;         // the file ended inside the read
+inline constexpr int kIoAfterEnd = 5001;  // nothing read: an earlier read met the end of the file
+inline constexpr int kIoBadValue = 5010;  // a value that cannot be read as its item's type
+inline constexpr int kIoOverflow = 5011;  // an integer too large for its Iw field
+int read_list_status(int unit, std::span<const In> items);
+int read_list_status(int unit, std::initializer_list<In> items);
+int read_fmt_status(int unit, std::string_view fmt, std::span<const In> items);
+int read_fmt_status(int unit, std::string_view fmt, std::initializer_list<In> items);
+
 // Unformatted sequential records: each record is framed by 4-byte
 // little-endian length markers. A read of fewer bytes than the record holds
 // skips the rest; a shorter record or the end of the file ends the run with

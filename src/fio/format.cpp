@@ -233,7 +233,7 @@ public:
 
     // Handler of interpret().
     void record() {
-        if (!in_.next_line()) in_.error("end of file in a formatted read");
+        if (!in_.next_line()) in_.error(kIoEnd, "end of file in a formatted read");
         rec_ = in_.line();
         pos_ = 0;
     }
@@ -271,8 +271,8 @@ private:
         return f;
     }
 
-    [[noreturn]] void bad(const char* what, std::string_view f, const FmtNode& n) const {
-        in_.error(std::string(what) + " \"" + std::string(f) + "\" in an " + n.describe() + " field");
+    [[noreturn]] void bad(int status, const char* what, std::string_view f, const FmtNode& n) const {
+        in_.error(status, std::string(what) + " \"" + std::string(f) + "\" in an " + n.describe() + " field");
     }
 
     void edit(const FmtNode& n) {
@@ -287,8 +287,8 @@ private:
                 const std::string_view f = field(static_cast<std::size_t>(n.w), true);
                 std::int32_t v = 0;
                 const auto st = edit::get_int(f, v);
-                if (st == edit::ReadStatus::Bad) bad("bad integer", f, n);
-                if (st == edit::ReadStatus::Overflow) bad("integer out of range", f, n);
+                if (st == edit::ReadStatus::Bad) bad(kIoBadValue, "bad integer", f, n);
+                if (st == edit::ReadStatus::Overflow) bad(kIoOverflow, "integer out of range", f, n);
                 (it.kind == K::Int ? *it.i : it.iv[k]) = v;
                 return;
             }
@@ -298,7 +298,7 @@ private:
                 if (!is_real) break;
                 const std::string_view f = field(static_cast<std::size_t>(n.w), true);
                 double v = 0.0;
-                if (edit::get_real(f, n.d, v) != edit::ReadStatus::Ok) bad("bad real number", f, n);
+                if (edit::get_real(f, n.d, v) != edit::ReadStatus::Ok) bad(kIoBadValue, "bad real number", f, n);
                 (it.kind == K::Real ? *it.r : it.rv[k]) = v;
                 return;
             }

@@ -40,6 +40,8 @@
 #include <string>
 #include <string_view>
 
+#include "fio/fio.hpp"
+
 namespace fio {
 namespace {
 
@@ -180,7 +182,7 @@ public:
 
     // A read whose list holds no value still consumes one line.
     void finish() {
-        if (!started_ && !in_.next_line()) in_.error("end of file while reading a record");
+        if (!started_ && !in_.next_line()) in_.error(kIoEnd, "end of file while reading a record");
     }
 
     // Gives the next variable of the list its value, or leaves it unchanged
@@ -196,7 +198,7 @@ public:
             while (pos_ < line_.size() && is_blank(line_[pos_])) ++pos_;
             if (pos_ == line_.size()) {
                 started_ = true;
-                if (!in_.next_line()) fail_item("end of file while reading", slot.type);
+                if (!in_.next_line()) end_of_file("end of file while reading", slot.type);
                 line_ = in_.line();
                 pos_ = 0;
                 continue;
@@ -285,7 +287,7 @@ private:
         quoted_.clear();
         for (;;) {
             if (pos_ == line_.size()) {
-                if (!in_.next_line()) fail_item("end of file inside the quoted text of", Type::Text);
+                if (!in_.next_line()) end_of_file("end of file inside the quoted text of", Type::Text);
                 line_ = in_.line();
                 pos_ = 0;
                 continue;
@@ -310,7 +312,7 @@ private:
             append_quoted(msg, token());
             msg += " after the closing quote of";
             append_item(msg, Type::Text);
-            in_.error(msg);
+            in_.error(kIoBadValue, msg);
         }
         return quoted_;
     }
@@ -323,7 +325,7 @@ private:
             append_quoted(msg, repeat_token());
             msg += " cannot be read into";
             append_item(msg, slot.type);
-            in_.error(msg);
+            in_.error(kIoBadValue, msg);
         }
         switch (slot.type) {
             case Type::Int: *slot.i = repeat_i_; break;
@@ -361,10 +363,10 @@ private:
         msg += ")";
     }
 
-    [[noreturn]] void fail_item(const char* what, Type type) const {
+    [[noreturn]] void end_of_file(const char* what, Type type) const {
         std::string msg = what;
         append_item(msg, type);
-        in_.error(msg);
+        in_.error(kIoEnd, msg);
     }
 
     // Reports the value that starts at token_begin_.
@@ -376,7 +378,7 @@ private:
         append_quoted(msg, line_.substr(token_begin_, e - token_begin_));
         msg += " for";
         append_item(msg, type);
-        in_.error(msg);
+        in_.error(kIoBadValue, msg);
     }
 
     TextIn& in_;

@@ -46,7 +46,8 @@ void TextIn::rewind() {
     if (!in_memory_ && fp_ != nullptr) std::rewind(fp_);
 }
 
-void TextIn::error(std::string_view what) const {
+void TextIn::error(int status, std::string_view what) const {
+    if (status_mode_) throw Abandon{status};
     std::string msg = name_;
     if (eof_)
         msg += ", after record " + std::to_string(record_) + ": ";

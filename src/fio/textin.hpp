@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "fio/fio.hpp"
+
 namespace fio {
 
 class TextIn {
@@ -35,10 +37,42 @@ public:
     void rewind();
 
     // Ends the run with the file layer's report for an input error found in
-    // the current record of this input.
-    [[noreturn]] void error(std::string_view what) const;
+    // the current record of this input. Inside status_read it ends only the
+    // read statement, which then returns `status` (one of the kIo codes of
+    // fio.hpp) and reports nothing.
+    [[noreturn]] void error(int status, std::string_view what) const;
+
+    // Runs one read statement `read` (a call of list_read or format_read on
+    // this input) and returns its status instead of ending the run on an
+    // input error: 0 when it completes, kIoEnd when the file ends inside it,
+    // kIoBadValue or kIoOverflow for a value that cannot be read, and
+    // kIoAfterEnd, without reading, when an earlier read met the end of the
+    // file. Items read before the error keep their new values. The rest of
+    // the record where the error was found is passed over: the next read
+    // starts at the record after it.
+    template <typename F>
+    int status_read(F&& read) {
+        if (eof_) return kIoAfterEnd;
+        struct Mode {
+            bool& on;
+            explicit Mode(bool& flag) : on(flag) { on = true; }
+            ~Mode() { on = false; }
+        } mode(status_mode_);
+        try {
+            read();
+        } catch (const Abandon& a) {
+            return a.status;
+        }
+        return 0;
+    }
 
 private:
+    // Unwinds a read statement from an input error back to status_read.
+    struct Abandon {
+        int status;
+    };
+
+    bool status_mode_ = false;
     std::FILE* fp_ = nullptr;
     std::string name_;
     std::string text_;

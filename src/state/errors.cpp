@@ -8,9 +8,11 @@ namespace ice {
 
 namespace {
 
+// The stop writes out standard output (the report and everything before
+// it) and every open channel; a console that cannot take them does not
+// keep the run from ending with the fatal-error status.
 [[noreturn]] void report(std::initializer_list<fio::Out> items) {
     fio::write_list(fio::kStdout, items);
-    fio::flush(fio::kStdout);
     fio::stop(666);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <utility>
 
 namespace ice {
 
@@ -61,24 +62,39 @@ public:
     static constexpr int ubound(std::size_t dim) { return ranges_[dim].hi; }
     static constexpr std::size_t size() { return size_v; }
 
-    // Flat offset of an index tuple, first index fastest.
+    // Flat offset of an index tuple, first index fastest. The strides are
+    // compile-time constants, so in the optimised build this is one
+    // multiply-add per index with no loop.
     template <typename... I>
     static constexpr std::size_t offset(I... idx) {
         static_assert(sizeof...(I) == rank, "wrong number of indices");
-        const int ix[] = {static_cast<int>(idx)...};
-        std::size_t off = 0;
-        std::size_t stride = 1;
-        for (std::size_t d = 0; d < rank; ++d) {
-#ifdef ICESHEET_BOUNDS_CHECK
-            if (ix[d] < ranges_[d].lo || ix[d] > ranges_[d].hi)
-                farray_out_of_range(static_cast<int>(d) + 1, ix[d], ranges_[d].lo, ranges_[d].hi);
-#endif
-            off += static_cast<std::size_t>(ix[d] - ranges_[d].lo) * stride;
-            stride *= static_cast<std::size_t>(ranges_[d].extent());
-        }
-        return off;
+        return offset_impl(std::make_index_sequence<rank>{}, static_cast<int>(idx)...);
     }
 
+private:
+    static constexpr std::array<std::size_t, sizeof...(R)> make_strides() {
+        std::array<std::size_t, sizeof...(R)> st{};
+        std::size_t stride = 1;
+        for (std::size_t d = 0; d < rank; ++d) {
+            st[d] = stride;
+            stride *= static_cast<std::size_t>(ranges_[d].extent());
+        }
+        return st;
+    }
+    static constexpr std::array<std::size_t, sizeof...(R)> strides_ = make_strides();
+
+    template <std::size_t... D, typename... I>
+    static constexpr std::size_t offset_impl(std::index_sequence<D...>, I... ix) {
+#ifdef ICESHEET_BOUNDS_CHECK
+        ((ix < ranges_[D].lo || ix > ranges_[D].hi
+              ? farray_out_of_range(static_cast<int>(D) + 1, ix, ranges_[D].lo, ranges_[D].hi)
+              : void()),
+         ...);
+#endif
+        return ((static_cast<std::size_t>(ix - ranges_[D].lo) * strides_[D]) + ...);
+    }
+
+public:
     template <typename... I>
     T& operator()(I... idx) { return data_[offset(idx...)]; }
     template <typename... I>
@@ -91,14 +107,18 @@ public:
 
     // A contiguous run along the first index, from index (lo, rest...) to
     // (hi, rest...): a column of a map, a vertical profile, a row of a file.
+    // A run with hi < lo is empty (an extent of 0 from the input gives no
+    // values rather than a run over the whole record).
     template <typename... I>
     std::span<T> run(int lo, int hi, I... rest) {
+        if (hi < lo) return {};
         const std::size_t a = offset(lo, rest...);
         const std::size_t b = offset(hi, rest...);
         return {data_.data() + a, b - a + 1};
     }
     template <typename... I>
     std::span<const T> run(int lo, int hi, I... rest) const {
+        if (hi < lo) return {};
         const std::size_t a = offset(lo, rest...);
         const std::size_t b = offset(hi, rest...);
         return {data_.data() + a, b - a + 1};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "fio/fio.hpp"
@@ -19,13 +20,27 @@ void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, 
 // Reads one line and ignores it.
 void skip_line(i32 iu) { fio::read_list(iu, {}); }
 
+// Reads one list-directed record; a record that is bad or missing stops the
+// run through outerri with `message` and the file layer's status, or, when
+// `message` is empty, with the file layer's own report.
+void read_list_or_stop(i32 iu, std::initializer_list<fio::In> items, std::string_view message) {
+    if (message.empty()) {
+        fio::read_list(iu, items);
+        return;
+    }
+    const int ios = fio::read_list_status(iu, items);
+    if (ios != fio::kIoOk) outerri(message, ios);
+}
+
 // Lines 3 and 4 of a header: the grid line into the kept counts and the
-// bounds, with its echo and the spacing warning (exact comparison: a NaN
-// counts as different) when the echo switch is 1; the counts must be ni, nj.
+// bounds (a bad grid line stops as read_list_or_stop says), with its echo
+// and the spacing warning (exact comparison: a NaN counts as different) when
+// the echo switch is 1; the counts must be ni, nj.
 void read_grid_lines(const ModelState& st, i32 iu, i32& niin, i32& njin, double& xlon1, double& xlon2,
-                     double& ylat1, double& ylat2, i32 ni, i32 nj, std::string_view count_message) {
+                     double& ylat1, double& ylat2, i32 ni, i32 nj, std::string_view count_message,
+                     std::string_view read_message) {
     double dphidin = 0.0, dthedin = 0.0;
-    fio::read_list(iu, {niin, njin, xlon1, xlon2, ylat1, ylat2, dphidin, dthedin});
+    read_list_or_stop(iu, {niin, njin, xlon1, xlon2, ylat1, ylat2, dphidin, dthedin}, read_message);
     if (st.modflags.ifhead == 1) {
         say({"xlon1,xlon2,ylat1,ylat2,dphidin,dthedin"});
         say({xlon1, xlon2, ylat1, ylat2, dphidin, dthedin});
@@ -91,7 +106,7 @@ void inf2(ModelState& st, std::span<double> field, i32 iu, double& time, double&
         }
 
         read_grid_lines(st, iu, sv.niin, sv.njin, xlon1, xlon2, ylat1, ylat2, ni, nj,
-                        "pORVinit/inF2, input dimensions do not match active dimensions");
+                        "pORVinit/inF2, input dimensions do not match active dimensions", {});
     }
 
     fio::read_fmt(iu, "(15X,F14.1)", {time});
@@ -129,7 +144,7 @@ void in2f2(ModelState& st, std::span<double> a1, std::span<double> a2, i32 iu, d
 
         i32 ifieldcode = 0;
         double scale = 0.0;  // read and not used
-        fio::read_list(iu, {ifieldcode, sv.iformat, scale});
+        read_list_or_stop(iu, {ifieldcode, sv.iformat, scale}, "SUBROUTINE in2F2 has header line# 2 IOSTAT=");
         if (echo) echo_field_type(ifldcode, true);
         if (ifieldcode != ifldcode) {
             say({"ifieldcode in, ifldcode called: ", ifieldcode, ifldcode});
@@ -137,10 +152,12 @@ void in2f2(ModelState& st, std::span<double> a1, std::span<double> a2, i32 iu, d
         }
 
         read_grid_lines(st, iu, sv.niin, sv.njin, xlon1, xlon2, ylat1, ylat2, ni, nj,
-                        "pORVinit/in2F2, input dimensions do not match active dimensions");
+                        "pORVinit/in2F2, input dimensions do not match active dimensions",
+                        "SUBROUTINE in2F2 has header line# 3 IOSTAT=");
     }
 
-    fio::read_fmt(iu, "(15X,F14.1)", {time});
+    if (const int ios = fio::read_fmt_status(iu, "(15X,F14.1)", {time}); ios != fio::kIoOk)
+        outerri("SUBROUTINE in2F2 has header line# 5 IOSTAT=", ios);
 
     const i32 ilast = ni - 1 + nij0;
     const i32 jlast = nj - 1 + nij0;

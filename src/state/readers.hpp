@@ -70,7 +70,9 @@ void inf2(ModelState& st, std::span<double> field, std::int32_t iu, double& time
 // A pair of reals per grid point: the first value of each pair into `a1`,
 // the second into `a2`, both nd1 x nd2 arrays, at columns and rows
 // nij0..nij0+n-1; the scale factor is not applied. A field-type code other
-// than `ifldcode` stops the run.
+// than `ifldcode` stops the run. A code line, grid line or time line that
+// cannot be read (a bad value, or the end of the file) stops the run through
+// outerri with the number of the header line and the file layer's status.
 void in2f2(ModelState& st, std::span<double> a1, std::span<double> a2, std::int32_t iu, double& time, double& xlon1,
            double& xlon2, double& ylat1, double& ylat2, std::int32_t ihead, std::int32_t ifldcode, std::int32_t nd1,
            std::int32_t nd2, std::int32_t ni, std::int32_t nj, std::int32_t nij0);
