@@ -3,6 +3,7 @@
 // and the layer's error reports. Byte layouts come from gfortran
 // (tests/fortran/unf_markers.f90, unf_rewind.f90).
 #include "fio/fio.hpp"
+#include "fio/textin.hpp"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,22 @@ TEST_F(FioChannels, FlushToZeroCoversResultsAndOperands) {
         std::_Exit((zero(scaled) ? 0 : 1) | (zero(product) ? 0 : 2) | (before ? 0 : 4));
     });
     EXPECT_EQ(r.status, 0) << "1: subnormal operands not read as zero, 2: subnormal results not flushed";
+}
+
+}  // namespace
+
+namespace {
+
+// A stream that fails to read (here a folder opened as a file) is reported
+// as a read error, not mistaken for the end of the input.
+TEST(FioTextInDeathTest, ReadErrorIsNotEndOfFile) {
+    TmpDir dir;
+    std::FILE* fp = std::fopen(".", "r");
+    ASSERT_NE(fp, nullptr);
+    fio::TextIn in(fp, "run script");
+    EXPECT_EXIT(in.next_line(), ::testing::ExitedWithCode(2),
+                "^icesheet: run script, record 1: read error: Is a directory");
+    std::fclose(fp);
 }
 
 }  // namespace

@@ -21,6 +21,22 @@ TEST(Numeric, NintRoundsHalvesAwayFromZero) {
     for (const auto& [x, n] : cases) EXPECT_EQ(ice::nint(x), n) << x;
 }
 
+// Every half-integer up to 2^21 in size, its neighbours one step below and
+// above, and values spread over the whole range agree with std::round.
+TEST(Numeric, NintAgreesWithRoundEverywhereInRange) {
+    for (std::int32_t k = -(1 << 21); k <= (1 << 21); ++k) {
+        const double half = k + 0.5;
+        for (const double x : {half, std::nextafter(half, -1e300), std::nextafter(half, 1e300)})
+            ASSERT_EQ(ice::nint(x), static_cast<std::int32_t>(std::round(x))) << x;
+    }
+    double x = 1e-300;
+    while (x < 2147483647.0) {
+        for (const double v : {x, -x})
+            ASSERT_EQ(ice::nint(v), static_cast<std::int32_t>(std::round(v))) << v;
+        x *= 1.0001;
+    }
+}
+
 TEST(Numeric, IntTruncatesTowardZero) {
     const std::vector<std::pair<double, std::int32_t>> cases = {
         {1.9, 1}, {-1.9, -1}, {-0.99, 0}, {2147483647.9, 2147483647}, {-2147483648.9, -2147483647 - 1}};

@@ -1,5 +1,7 @@
 #include "fio/textin.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "fio/fio.hpp"
@@ -25,6 +27,7 @@ bool TextIn::next_line() {
         }
         int ch = std::getc(fp_);
         if (ch == EOF) {
+            if (std::ferror(fp_)) read_failed();
             eof_ = true;
             return false;
         }
@@ -32,10 +35,20 @@ bool TextIn::next_line() {
             line_.push_back(static_cast<char>(ch));
             ch = std::getc(fp_);
         }
+        if (ch == EOF && std::ferror(fp_)) read_failed();
     }
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     ++record_;
     return true;
+}
+
+// A failed read of the stream (an I/O error, a folder given as input) is
+// not an end of file: report it as what it is.
+void TextIn::read_failed() const {
+    const int err = errno;
+    std::string msg = name_ + ", record " + std::to_string(record_ + 1) + ": read error: ";
+    msg += err != 0 ? std::strerror(err) : "the input could not be read";
+    fail(msg);
 }
 
 void TextIn::rewind() {

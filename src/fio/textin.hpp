@@ -72,6 +72,8 @@ private:
         int status;
     };
 
+    [[noreturn]] void read_failed() const;
+
     bool status_mode_ = false;
     std::FILE* fp_ = nullptr;
     std::string name_;

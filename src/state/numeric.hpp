@@ -15,7 +15,15 @@ namespace ice {
 inline std::int32_t nint(double x) {
     // The comparisons are false for NaN.
     if (!(x > -2147483648.5 && x < 2147483647.5)) nint_refused(x);
-    return static_cast<std::int32_t>(std::round(x));
+    // Truncate, then step away from zero when the fraction is at least one
+    // half. In this range x - INT(x) is exact, so the tie test is exact, and
+    // the step never leaves the 32-bit range; this keeps the conversion
+    // inline (std::round is a library call on the baseline instruction set).
+    std::int32_t n = static_cast<std::int32_t>(x);
+    const double frac = x - static_cast<double>(n);
+    if (frac >= 0.5) ++n;
+    else if (frac <= -0.5) --n;
+    return n;
 }
 
 inline std::int32_t int_trunc(double x) {
