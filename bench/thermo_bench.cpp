@@ -19,6 +19,7 @@ struct Domain {
     std::unique_ptr<ice::FaceLev> uold = std::make_unique<ice::FaceLev>();
     std::unique_ptr<ice::FaceLev> vold = std::make_unique<ice::FaceLev>();
     std::unique_ptr<ice::HaloMap<double>> a = std::make_unique<ice::HaloMap<double>>();
+    std::unique_ptr<ice::CellMap<double>> hfill = std::make_unique<ice::CellMap<double>>();  // lake fill, 0
 
     Domain() {
         ice::ModelState& s = *st;
@@ -74,7 +75,7 @@ struct Domain {
     void step(double dt) {
         ice::ModelState& s = *st;
         ice::thermo(s, s.modicefields.hp, s.modicefields.h, *a, s.modiceuv.u, s.modiceuv.v, *uold, *vold, dt,
-                    s.modlake.hfillb, s.modcorevar.sealev, 1, 0, 1, 0, 11);
+                    *hfill, s.modcorevar.sealev, 1, 0, 1, 0, 11);
     }
 };
 

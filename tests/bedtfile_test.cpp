@@ -20,15 +20,16 @@
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshWorkdir;
 using testsupport::pad;
 using testsupport::read_file;
 using testsupport::run_child;
-using testsupport::TmpDir;
 using testsupport::with_console;
 using testsupport::write_file;
 
@@ -56,11 +57,8 @@ double code(int i, int j, int k) {
     return -(k - 65) - 0.01 * j - 0.0001 * i - 1.0 / 3.0;
 }
 
-class BedTemperatureFile : public ::testing::Test {
+class BedTemperatureFile : public FreshWorkdir {
 protected:
-    void SetUp() override { fio::reset(); }
-    void TearDown() override { fio::reset(); }
-
     std::unique_ptr<ice::ModelState> domain(int ni, int nj) {
         auto st = ice::make_model_state();
         auto& g = st->modgridm;
@@ -93,7 +91,6 @@ protected:
             for (int j = 0; j <= st.modgridm.nj + 1; ++j)
                 for (int i = 0; i <= st.modgridm.ni + 1; ++i) tcs(i, j, k, 1) = code(i, j, k);
     }
-    TmpDir dir_;
 };
 
 TEST_F(BedTemperatureFile, FourRecordsByteForByte) {

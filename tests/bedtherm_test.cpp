@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "support/child.hpp"
-#include "thermo_fixture.hpp"
+#include "support/thermo_setup.hpp"
 
 namespace {
 
+using testsupport::kSecondsPerYear;
 using testsupport::run_child;
+using testsupport::run_with_script;
+using testsupport::state_on_grid;
 using testsupport::write_file;
-using thermotest::run_with_script;
-using thermotest::state_on_grid;
-
-constexpr double kSecondsPerYear = 31556926.0;
 
 // Records I1 to I4 with one bed type for the whole domain.
 std::string bed_script(const std::string& tkbs) { return tkbs + "\nbedtype.map\nI3 line\nI4 line\n"; }
@@ -59,13 +58,13 @@ TEST(BedTTOP, BranchesFitsAndSwitchPoints) {
     EXPECT_NEAR(ice::TTOP(-17.14, 0), -17.14, 0.004);
 }
 
-class BedSetup : public thermotest::ThermoTest {};
+class BedSetup : public testsupport::ThermoInitTest {};
 
 TEST_F(BedSetup, GridTableAndConductivity) {
     auto st = state_on_grid(5, 5);
     st->modflags.ifsetthermbedtype = 0;
     const auto c = run_with_script([&] { ice::bedtinit(*st, 1, 1); }, bed_script("3.0"));
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     const auto& bt = st->modbedtherm;
 
     // Spacings, depths below the ice base and control volumes of the bed grid.
@@ -100,10 +99,10 @@ TEST_F(BedSetup, ConsoleAndChannelLinesAsGfortranWritesThem) {
     auto st = state_on_grid(5, 5);
     st->modflags.ifsetthermbedtype = 1;
     const auto c = run_with_script([&] { ice::bedtinit(*st, 1, 1); }, bed_script("3.0"));
-    EXPECT_EQ(c.out, thermotest::kBedConsole + thermotest::kBedTable + thermotest::kBedDtLine);
+    EXPECT_EQ(c.out, testsupport::kBedConsole + testsupport::kBedTable + testsupport::kBedDtLine);
     EXPECT_EQ(c.ch2, " new dsz(1),fixed dsz(ntbz), Tpass, storeTr\n");
-    EXPECT_EQ(c.ch165, thermotest::kBedTable);
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.ch165, testsupport::kBedTable);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
 }
 
 TEST_F(BedSetup, QuietSetupWritesNothingButReadsItsRecords) {
@@ -114,7 +113,7 @@ TEST_F(BedSetup, QuietSetupWritesNothingButReadsItsRecords) {
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(c.ch2, "");
     EXPECT_EQ(c.ch165, "");
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     EXPECT_EQ(st->modbedtherm.tkbs, 3.0);
     EXPECT_NEAR(st->modbedtherm.dz(17), 144.852335, 1e-6);
 }
@@ -151,7 +150,7 @@ TEST_F(BedSetup, InitialBedTemperatures) {
             st->modbedtherm.ghf(i, j, 1) = 1577846.3;
         }
     const auto r = run_with_script([&] { ice::bedtinit(*st, 1, 1); }, bed_script("2.5"));
-    EXPECT_EQ(r.next, thermotest::kSentinel);
+    EXPECT_EQ(r.next, testsupport::kSentinel);
 
     const auto& bt = st->modbedtherm;
     for (int j = 1; j <= 5; ++j)
@@ -211,7 +210,7 @@ TEST_F(BedSetup, OneBedTypeForTheWholeDomainSkipsTheMapRecord) {
         st->modflags.ifsetthermbedtype = itype;
         // The map record names a file that does not exist: it must not be opened.
         const auto c = run_with_script([&] { ice::bedtinit(*st, 1, 1); }, bed_script("3.0"));
-        EXPECT_EQ(c.next, thermotest::kSentinel);
+        EXPECT_EQ(c.next, testsupport::kSentinel);
         EXPECT_EQ(c.out.find("enter name of"), std::string::npos);
         for (int j = 1; j <= 160; j += 53)
             for (int i = 1; i <= 160; i += 53) EXPECT_EQ(st->modbedtherm.ibedt(i, j, 1), itype);
@@ -235,7 +234,7 @@ TEST_F(BedSetup, BedTypeMapFromItsFile) {
     st->modflags.ifsetthermbedtype = -1;
     st->modflags.ifhead = 0;
     const auto c = run_with_script([&] { ice::bedtinit(*st, 1, 1); }, bed_script("3.0"));
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     EXPECT_EQ(c.out.rfind(" enter name of thermo Bed type map for TTOP, 1 where sediment, else 0\n", 0), 0u) << c.out;
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
@@ -252,7 +251,7 @@ TEST_F(BedSetup, RestartKeepsBedTemperaturesButReadsRecordsAndBuildsMatrix) {
     st->modflags.ifsetthermbedtype = 1;
     for (int k = 66; k <= 82; ++k) st->modicetherm.tit(2, 3, k) = -3.0 + k;
     const auto c = run_with_script([&] { ice::bedtinit(*st, 1, 0); }, bed_script("3.0"));
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     for (int k = 66; k <= 82; ++k) EXPECT_EQ(st->modicetherm.tit(2, 3, k), -3.0 + k);
     EXPECT_EQ(st->modicetherm.tit(1, 1, 66), 0.0);
     EXPECT_EQ(st->modtmtrx.tmtr13(82), 94670778.0 / st->modbedtherm.dz(17));

@@ -15,18 +15,19 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 
 namespace {
 
+using testsupport::FreshModel;
 using testsupport::with_console;
 
 constexpr int kNi = 6, kNj = 5;
 
-class SurfaceClimate : public ::testing::Test {
+class SurfaceClimate : public FreshModel {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModel::SetUp();
         auto& g = st_->modgridm;
         g.ni = kNi;
         g.nj = kNj;
@@ -39,11 +40,9 @@ protected:
         st_->saved.accumr.ISTART = 0;  // the report has its own test
         // Till map 0 and mask 0: no fixed cells.
     }
-    void TearDown() override { fio::reset(); }
     void run(double t) {
         with_console("", [&] { ice::accumr(*st_, 1, t, {}, 1.0); });
     }
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(SurfaceClimate, TemperatureAndBalanceAtGlacialMaximumAndPresent) {

@@ -288,37 +288,59 @@ protected:
 };
 
 TEST_F(ColumnCoefficients, LinearFieldsAreAdvectedExactly) {
-    // Second-order upwind face values are exact on a linear field, so the
-    // horizontal advection is -u dT/dx - v dT/dy whatever the direction.
-    dom.set_ice_everywhere(1000.0);
-    auto& T = st.modicetherm.tit;
+    // Second-order upwind face values are exact on a linear field, so away
+    // from the domain edge (where the window repeats the edge cells) the
+    // horizontal advection of a cell is its gradient times the mean of the
+    // velocities of its two faces, whatever their direction. The velocities
+    // differ from face to face, so each column must see its own east, west,
+    // south and north faces (the south faces of one row being the north faces
+    // of the next).
+    const int n = 9;
+    ThermoDomain d(n, n);
+    ice::ModelState& s = d.state();
+    d.set_ice_everywhere(1000.0);
+    auto& T = s.modicetherm.tit;
     const double gx = 0.3, gy = -0.2, dx = 50000.0;  // K per cell
     for (int k = 1; k <= 82; ++k)
-        for (int j = 0; j <= 6; ++j)
-            for (int i = 0; i <= 6; ++i) T(i, j, k) = -20.0 + gx * i + gy * j + 0.1 * k;
+        for (int j = 0; j <= n + 1; ++j)
+            for (int i = 0; i <= n + 1; ++i) T(i, j, k) = -20.0 + gx * i + gy * j + 0.1 * k;
+    auto coef = [&](int nstep, int m, int M, int i, int j, double dt) {
+        ice::comptcoef(s, A, B, C, R, fb, T, *d.a, s.modicefields.h, 1000.0, s.modiceuv.u, s.modiceuv.v, *d.uold,
+                       *d.vold, w, dt, nstep, m, M, i, j, 1, 0, -1.0);
+    };
     struct Case {
         double U, V;
     };
     for (const Case cs : {Case{200.0, 150.0}, Case{-200.0, 150.0}, Case{200.0, -150.0}, Case{-200.0, -150.0}}) {
         SCOPED_TRACE(testing::Message() << "u " << cs.U << " v " << cs.V);
-        // The velocities at the start of the second of two sub-steps: halfway
-        // from the previous step's to the present ones.
+        // x face i and y face j at the start of the second of two sub-steps:
+        // halfway from the previous step's velocities to the present ones.
+        auto uface = [&](int i) { return cs.U + 20.0 * i; };
+        auto vface = [&](int j) { return cs.V + 10.0 * j; };
         for (int k = 1; k <= 65; ++k)
-            for (int j = 0; j <= 5; ++j)
-                for (int i = 0; i <= 5; ++i) {
-                    (*dom.uold)(i, j, k) = cs.U - 50.0;
-                    st.modiceuv.u(i, j, k) = cs.U + 50.0;
-                    (*dom.vold)(i, j, k) = cs.V + 30.0;
-                    st.modiceuv.v(i, j, k) = cs.V - 30.0;
+            for (int j = 0; j <= n; ++j)
+                for (int i = 0; i <= n; ++i) {
+                    (*d.uold)(i, j, k) = uface(i) - 50.0;
+                    s.modiceuv.u(i, j, k) = uface(i) + 50.0;
+                    (*d.vold)(i, j, k) = vface(j) + 30.0;
+                    s.modiceuv.v(i, j, k) = vface(j) - 30.0;
                 }
-        prepare_rows(3);
         const double dt = 10.0;  // nested step 1 of 1 in sub-step 2 of 2: dtn = 5
-        call(1, 2, 2, 3, 3, dt);
-        const double adv = cs.U * gx / dx + cs.V * gy / dx;
-        for (int k = 2; k <= 64; ++k)
-            EXPECT_NEAR(R(k), T(3, 3, k) / 5.0 - adv, 1e-12 * std::fabs(T(3, 3, k) / 5.0)) << "level " << k;
-        EXPECT_NEAR(R(65), (0.25 * T(3, 3, 64) + 0.75 * T(3, 3, 65)) / 5.0 - adv, 1e-12 * 4.0);
-        EXPECT_EQ(fb, 0.0);  // no frictional heating
+        // Rows 3..7 away from the edge, but row 5 without a column to solve:
+        // row 6 cannot take its north faces from the row before.
+        for (int j = 1; j <= n - 2; ++j) {
+            coef(0, 0, 1, 1, j, 0.0);
+            for (int i = 3; j >= 3 && j != 5 && i <= n - 2; ++i) {
+                SCOPED_TRACE(testing::Message() << "column " << i << "," << j);
+                coef(1, 2, 2, i, j, dt);
+                const double adv = gx * (uface(i) + uface(i - 1)) / (2.0 * dx) +
+                                   gy * (vface(j) + vface(j - 1)) / (2.0 * dx);
+                for (int k = 2; k <= 64; ++k)
+                    EXPECT_NEAR(R(k), T(i, j, k) / 5.0 - adv, 1e-12 * std::fabs(T(i, j, k) / 5.0)) << "level " << k;
+                EXPECT_NEAR(R(65), (0.25 * T(i, j, 64) + 0.75 * T(i, j, 65)) / 5.0 - adv, 1e-12 * 4.0);
+                EXPECT_EQ(fb, 0.0);  // no frictional heating
+            }
+        }
     }
 }
 

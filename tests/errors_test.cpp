@@ -15,24 +15,22 @@
 
 #include "fio/fio.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
+#include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::file_prompt;
+using testsupport::FreshWorkdir;
+using testsupport::pad;
 using testsupport::read_file;
 using testsupport::run_child;
-using testsupport::TmpDir;
+using testsupport::with_console;
 using testsupport::write_file;
 
-// A name as the prompts echo it: the whole 99-character field.
-std::string field99(const std::string& name) { return name + std::string(99 - name.size(), ' '); }
-
-class ErrorReporters : public ::testing::Test {
-protected:
-    void SetUp() override { fio::reset(); }
-    void TearDown() override { fio::reset(); }
-    TmpDir dir_;
-};
+class ErrorReporters : public FreshWorkdir {};
 
 TEST_F(ErrorReporters, ReportLineFlushAndStatus154) {
     struct Case {
@@ -91,18 +89,13 @@ class FilePrompts : public ErrorReporters {};
 
 // Runs the prompt in process with the run script and console in memory.
 std::string prompt(void (*ask)(std::int32_t, std::string_view), std::string_view what, const std::string& script) {
-    std::string out;
-    fio::attach_input_text(fio::kStdin, script, "run script");
-    fio::capture_output(fio::kStdout, &out);
-    ask(37, what);
-    fio::capture_output(fio::kStdout, nullptr);
-    return out;
+    return with_console(script, [&] { ask(37, what); });
 }
 
 TEST_F(FilePrompts, QuotedNameKeepsItsBlank) {
     write_file("my file.txt", "42\n");
     const std::string out = prompt(ice::askofil, "ruNparm list", "'my file.txt' rest of line\n");
-    EXPECT_EQ(out, " enter name of ruNparm list\n about to open: " + field99("my file.txt") + "\n");
+    EXPECT_EQ(out, file_prompt("ruNparm list", "my file.txt"));
     std::int32_t v = 0;
     fio::read_list(37, {v});
     EXPECT_EQ(v, 42);
@@ -113,7 +106,7 @@ TEST_F(FilePrompts, UnquotedNameOpensOnlyItsFirstWord) {
     write_file("my file.txt", "1\n");
     const auto r = run_child([] { ice::askofil(37, "ruNparm list"); }, "my file.txt\n");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, " enter name of ruNparm list\n about to open: " + field99("my") + "\n");
+    EXPECT_EQ(r.out, file_prompt("ruNparm list", "my"));
     EXPECT_NE(r.err.find("file 'my' (channel 37)"), std::string::npos) << r.err;
 }
 
@@ -122,7 +115,7 @@ TEST_F(FilePrompts, LongNameIsCutTo99Characters) {
     const std::string cut = name.substr(0, 99);
     write_file(cut, "5\n");
     const std::string out = prompt(ice::askofil, "Bed till map", name + "\n");
-    EXPECT_EQ(out, " enter name of Bed till map\n about to open: " + cut + "\n");
+    EXPECT_EQ(out, file_prompt("Bed till map", cut));
     std::int32_t v = 0;
     fio::read_list(37, {v});
     EXPECT_EQ(v, 5);
@@ -132,7 +125,8 @@ TEST_F(FilePrompts, UnformattedPromptEchoesAfterTheOpen) {
     // A record holding the integer 9.
     write_file("trock.bin", std::string("\x04\0\0\0\x09\0\0\0\x04\0\0\0", 12));
     const std::string out = prompt(ice::askofilunf, "T_rock input file", "trock.bin\n");
-    EXPECT_EQ(out, " enter name of T_rock input file\n " + field99("trock.bin") + " is open as unformatted\n");
+    // The name in the 99-character field the prompt echoes it in.
+    EXPECT_EQ(out, " enter name of T_rock input file\n " + pad("trock.bin", 99) + " is open as unformatted\n");
     std::int32_t v = 0;
     fio::read_unf(37, {fio::bytes_of(v)});
     EXPECT_EQ(v, 9);
@@ -147,7 +141,7 @@ TEST_F(FilePrompts, UnformattedPromptEchoesAfterTheOpen) {
 TEST_F(FilePrompts, MissingFileShowsItsNameBeforeTheRunEnds) {
     const auto r = run_child([] { ice::askofil(37, "hp0 correction topo"); }, "missing.txt\n");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, " enter name of hp0 correction topo\n about to open: " + field99("missing.txt") + "\n");
+    EXPECT_EQ(r.out, file_prompt("hp0 correction topo", "missing.txt"));
     EXPECT_EQ(r.err, "icesheet: file 'missing.txt' (channel 37): cannot open for reading: No such file or directory\n");
 }
 

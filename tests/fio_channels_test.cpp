@@ -21,14 +21,20 @@
 #include <vector>
 
 #include "support/child.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
+#include "support/unformatted.hpp"
 
 namespace {
 
+using testsupport::FreshWorkdir;
 using testsupport::read_file;
+using testsupport::read_int;
 using testsupport::run_child;
 using testsupport::TmpDir;
+using testsupport::unf_record;
 using testsupport::write_file;
+using testsupport::write_int;
 namespace fs = std::filesystem;
 
 // Bytes from hexadecimal pairs; blanks are ignored.
@@ -48,33 +54,12 @@ std::string hex(std::string_view h) {
     return out;
 }
 
-// One unformatted record of 32-bit integers as gfortran frames it.
-std::string rec(std::initializer_list<std::int32_t> values) {
-    std::string payload;
-    for (const std::int32_t v : values)
-        for (int k = 0; k < 4; ++k) payload.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
-    std::string marker;
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    for (int k = 0; k < 4; ++k) marker.push_back(static_cast<char>((n >> (8 * k)) & 0xff));
-    return marker + payload + marker;
-}
-
-std::int32_t read_int(int unit) {
-    std::int32_t v = 0;
-    fio::read_unf(unit, {fio::bytes_of(v)});
-    return v;
-}
-
-void write_int(int unit, std::int32_t v) { fio::write_unf(unit, {fio::bytes_of(v)}); }
-
-class FioChannels : public ::testing::Test {
+class FioChannels : public FreshWorkdir {
 protected:
-    void SetUp() override { fio::reset(); }
     void TearDown() override {
-        fio::reset();
+        FreshWorkdir::TearDown();
         for (const char* v : {"FORT31", "FORT44", "FORT45"}) ::unsetenv(v);
     }
-    TmpDir dir_;
 };
 
 using FioChannelsDeathTest = FioChannels;
@@ -124,9 +109,9 @@ TEST_F(FioChannels, ChannelFileFollowsFortVariable) {
     write_int(45, 2);
     fio::close(44);
     fio::close(45);
-    EXPECT_EQ(read_file("sub/named.dat"), rec({1}));
+    EXPECT_EQ(read_file("sub/named.dat"), unf_record({1}));
     EXPECT_FALSE(fs::exists("fort.44"));
-    EXPECT_EQ(read_file("fort.45"), rec({2}));
+    EXPECT_EQ(read_file("fort.45"), unf_record({2}));
 
     // Reading a channel never opened by name takes the same file.
     ::setenv("FORT31", "sub/named.dat", 1);
@@ -151,13 +136,13 @@ TEST_F(FioChannels, FirstWriteReplacesAnExistingFile) {
     write_file("fort.47", std::string(1000, 'x'));
     write_int(47, 7);
     fio::close(47);
-    EXPECT_EQ(read_file("fort.47"), rec({7}));
+    EXPECT_EQ(read_file("fort.47"), unf_record({7}));
 }
 
 TEST_F(FioChannels, RestartChannelReadRewoundAndRewrittenHoldsOnlyTheNewRecords) {
     // A continuation run reads the restart file it started from and later
     // replaces it with a shorter dump.
-    write_file("fort.31", rec({1, 2}) + rec({3, 4}) + rec({5, 6}));
+    write_file("fort.31", unf_record({1, 2}) + unf_record({3, 4}) + unf_record({5, 6}));
     EXPECT_EQ(read_int(31), 1);
     EXPECT_EQ(read_int(31), 3);
     fio::rewind(31);
@@ -172,7 +157,7 @@ TEST_F(FioChannels, RestartChannelReadRewoundAndRewrittenHoldsOnlyTheNewRecords)
     fio::rewind(31);
     write_int(31, 12);
     fio::flush(31);
-    EXPECT_EQ(read_file("fort.31"), rec({12}));
+    EXPECT_EQ(read_file("fort.31"), unf_record({12}));
 
     // After a rewind the records written can be read back.
     fio::rewind(31);
@@ -180,7 +165,7 @@ TEST_F(FioChannels, RestartChannelReadRewoundAndRewrittenHoldsOnlyTheNewRecords)
 }
 
 TEST_F(FioChannels, WriteAfterReadsKeepsTheRecordsRead) {
-    write_file("fort.32", rec({1}) + rec({3}) + rec({5}));
+    write_file("fort.32", unf_record({1}) + unf_record({3}) + unf_record({5}));
     EXPECT_EQ(read_int(32), 1);
     write_int(32, 9);
     fio::close(32);
@@ -188,7 +173,7 @@ TEST_F(FioChannels, WriteAfterReadsKeepsTheRecordsRead) {
 }
 
 TEST_F(FioChannels, OpenOldIgnoresTrailingBlanksAndCloseDisconnects) {
-    write_file("data.bin", rec({5}) + rec({6}));
+    write_file("data.bin", unf_record({5}) + unf_record({6}));
     fio::open_old(37, "data.bin     ", fio::Form::Unformatted);
     EXPECT_EQ(read_int(37), 5);
     fio::close(37);
@@ -210,14 +195,14 @@ struct BadFile {
 
 TEST_F(FioChannelsDeathTest, UnformattedReadErrorsNameFileAndRecord) {
     std::string six;
-    for (int k = 1; k <= 6; ++k) six += rec({k});
+    for (int k = 1; k <= 6; ++k) six += unf_record({k});
     const std::vector<BadFile> cases = {
         {"end of file", six, 6, 4, "^icesheet: file 'fort.31' \\(channel 31\\), record 7: end of file\n$"},
-        {"record shorter than the read", rec({1}), 0, 8,
+        {"record shorter than the read", unf_record({1}), 0, 8,
          "^icesheet: file 'fort.31' \\(channel 31\\), record 1: record too short: it holds 4 bytes, the read needs 8\n$"},
-        {"file ends inside the record", rec({1}) + hex("08000000 01000000"), 1, 8,
+        {"file ends inside the record", unf_record({1}) + hex("08000000 01000000"), 1, 8,
          "^icesheet: file 'fort.31' \\(channel 31\\), record 2: end of file inside the record\n$"},
-        {"file ends inside a marker", rec({1}) + hex("0800"), 1, 8,
+        {"file ends inside a marker", unf_record({1}) + hex("0800"), 1, 8,
          "^icesheet: file 'fort.31' \\(channel 31\\), record 2: end of file inside the record's length marker\n$"},
         {"markers differ", hex("04000000 01000000 05000000"), 0, 4,
          "^icesheet: file 'fort.31' \\(channel 31\\), record 1: corrupt length markers: 4 before and 5 after the record\n$"},
@@ -293,8 +278,8 @@ TEST_F(FioChannels, StopsLeaveBufferedChannelOutputOnDisk) {
         fio::stop(666);
     });
     EXPECT_EQ(fatal.status, 154);
-    EXPECT_EQ(read_file("fort.50"), rec({5}));
-    EXPECT_EQ(read_file("fort.31"), rec({6}));
+    EXPECT_EQ(read_file("fort.50"), unf_record({5}));
+    EXPECT_EQ(read_file("fort.31"), unf_record({6}));
 
     const auto normal = run_child([] {
         write_int(51, 7);
@@ -302,7 +287,7 @@ TEST_F(FioChannels, StopsLeaveBufferedChannelOutputOnDisk) {
     });
     EXPECT_EQ(normal.status, 0);
     EXPECT_EQ(normal.err, "");
-    EXPECT_EQ(read_file("fort.51"), rec({7}));
+    EXPECT_EQ(read_file("fort.51"), unf_record({7}));
 
     // A failure of the layer flushes the channels before its report.
     const auto failed = run_child([] {
@@ -311,7 +296,7 @@ TEST_F(FioChannels, StopsLeaveBufferedChannelOutputOnDisk) {
     });
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.err, "icesheet: something wrong\n");
-    EXPECT_EQ(read_file("fort.52"), rec({8}));
+    EXPECT_EQ(read_file("fort.52"), unf_record({8}));
 }
 
 TEST_F(FioChannelsDeathTest, StopCodeBecomesExitStatusModulo256) {

@@ -15,46 +15,31 @@
 #include <unistd.h>
 
 #include "support/child.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
+#include "support/unformatted.hpp"
 
 namespace {
 
+using testsupport::dir_entries;
+using testsupport::FreshWorkdir;
 using testsupport::read_file;
+using testsupport::read_int;
 using testsupport::run_child;
-using testsupport::TmpDir;
+using testsupport::unf_record;
 using testsupport::write_file;
+using testsupport::write_int;
 namespace fs = std::filesystem;
 
-// One unformatted record of one 32-bit integer, as gfortran frames it.
-std::string rec(std::int32_t v) {
-    std::string s = {4, 0, 0, 0};
-    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xff));
-    return s + std::string{4, 0, 0, 0};
-}
+// One unformatted record of one 32-bit integer.
+std::string rec(std::int32_t v) { return unf_record({v}); }
 
-void write_int(int unit, std::int32_t v) { fio::write_unf(unit, {fio::bytes_of(v)}); }
-std::int32_t read_int(int unit) {
-    std::int32_t v = 0;
-    fio::read_unf(unit, {fio::bytes_of(v)});
-    return v;
-}
-
-// Names of the entries of a folder.
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class FioReplace : public ::testing::Test {
+class FioReplace : public FreshWorkdir {
 protected:
-    void SetUp() override { fio::reset(); }
     void TearDown() override {
-        fio::reset();
+        FreshWorkdir::TearDown();
         ::unsetenv("FORT31");
     }
-    TmpDir dir_;
 };
 
 TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
@@ -66,10 +51,10 @@ TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
     // Until the commit the file holds what it held; the new records are beside it.
     const std::string tmp = "fort.31.tmp" + std::to_string(::getpid());
     EXPECT_EQ(read_file("fort.31"), rec(9));
-    EXPECT_EQ(entries("."), (std::vector<std::string>{"fort.31", tmp}));
+    EXPECT_EQ(dir_entries("."), (std::vector<std::string>{"fort.31", tmp}));
     fio::replace_commit(31);
     EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8));
-    EXPECT_EQ(entries("."), std::vector<std::string>{"fort.31"});
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
 
     write_int(31, 5);  // goes on after the records of the replacement
     fio::flush(31);
@@ -88,12 +73,12 @@ TEST_F(FioReplace, ReplacementAfterReadsAndInTheFolderOfTheFortFile) {
     EXPECT_EQ(read_int(31), 1);  // a continuation run reads the file first
     fio::replace_begin(31);
     write_int(31, 4);
-    EXPECT_EQ(entries("sub"),
+    EXPECT_EQ(dir_entries("sub"),
               (std::vector<std::string>{"restart.bin", "restart.bin.tmp" + std::to_string(::getpid())}));
     fio::replace_commit(31);
     EXPECT_EQ(read_file("sub/restart.bin"), rec(4));
-    EXPECT_EQ(entries("sub"), std::vector<std::string>{"restart.bin"});
-    EXPECT_EQ(entries("."), std::vector<std::string>{"sub"});
+    EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"restart.bin"});
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"sub"});
 }
 
 TEST_F(FioReplace, ReplacementGoesThroughSymbolicLinks) {
@@ -109,8 +94,8 @@ TEST_F(FioReplace, ReplacementGoesThroughSymbolicLinks) {
     fio::replace_commit(31);
     EXPECT_TRUE(fs::is_symlink("fort.31"));
     EXPECT_EQ(read_file("store/old.bin"), rec(4));
-    EXPECT_EQ(entries("store"), std::vector<std::string>{"old.bin"});
-    EXPECT_EQ(entries("."), (std::vector<std::string>{"fort.31", "store"}));
+    EXPECT_EQ(dir_entries("store"), std::vector<std::string>{"old.bin"});
+    EXPECT_EQ(dir_entries("."), (std::vector<std::string>{"fort.31", "store"}));
 
     fio::reset();
     fs::remove("fort.31");
@@ -121,7 +106,7 @@ TEST_F(FioReplace, ReplacementGoesThroughSymbolicLinks) {
     EXPECT_TRUE(fs::is_symlink("fort.31"));
     EXPECT_EQ(read_file("store/new.bin"), rec(5));
     EXPECT_EQ(read_file("store/old.bin"), rec(4));
-    EXPECT_EQ(entries("store"), (std::vector<std::string>{"new.bin", "old.bin"}));
+    EXPECT_EQ(dir_entries("store"), (std::vector<std::string>{"new.bin", "old.bin"}));
 }
 
 TEST_F(FioReplace, CommitWithNothingWrittenLeavesTheFile) {
@@ -131,7 +116,7 @@ TEST_F(FioReplace, CommitWithNothingWrittenLeavesTheFile) {
     EXPECT_EQ(read_file("fort.31"), rec(1));
     EXPECT_EQ(read_int(31), 1);
     fio::replace_commit(31);  // nothing pending: nothing happens
-    EXPECT_EQ(entries("."), std::vector<std::string>{"fort.31"});
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
 }
 
 TEST_F(FioReplace, UncommittedReplacementNeverTouchesTheFile) {
@@ -160,7 +145,7 @@ TEST_F(FioReplace, UncommittedReplacementNeverTouchesTheFile) {
         });
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(read_file("fort.31"), old);
-        EXPECT_EQ(entries(".").size(), c.tmp_left ? 2u : 1u);
+        EXPECT_EQ(dir_entries(".").size(), c.tmp_left ? 2u : 1u);
         for (const auto& e : fs::directory_iterator("."))
             if (e.path().filename() != "fort.31") fs::remove(e.path());
     }

@@ -13,21 +13,19 @@
 
 #include "fio/fstring.hpp"
 #include "support/child.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshFileLayer;
 using testsupport::run_child;
 using testsupport::TmpDir;
 using testsupport::write_file;
 
 constexpr int kUnit = 37;
 
-class FioStatusRead : public ::testing::Test {
-protected:
-    void SetUp() override { fio::reset(); }
-    void TearDown() override { fio::reset(); }
-};
+class FioStatusRead : public FreshFileLayer {};
 
 struct Vars {
     std::int32_t i1 = -7, i2 = -7, i3 = -7;

@@ -15,9 +15,11 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 
 namespace {
 
+using testsupport::FreshModel;
 using testsupport::with_console;
 
 std::string temmo_lines(const std::string& t) {
@@ -26,11 +28,10 @@ std::string temmo_lines(const std::string& t) {
            " temmo(31,31,10)   0.0000000000000000       " + t + "     \n";
 }
 
-class ForcingReport : public ::testing::Test {
+class ForcingReport : public FreshModel {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModel::SetUp();
         auto& tr = st_->modicetrad;
         tr.dtco2 = 1000.0;
         tr.co2his(1) = 280.0;
@@ -51,11 +52,9 @@ protected:
         set_.hf30k = 0.8;
         set_.hf14k = 0.7;
     }
-    void TearDown() override { fio::reset(); }
     std::string report(double tym) {
         return with_console("", [&] { ice::forcingreport(*st_, set_, tym); });
     }
-    std::unique_ptr<ice::ModelState> st_;
     ice::ForcingSettings set_;
 };
 

@@ -13,33 +13,28 @@
 #include "state/grid.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshWorkdir;
 using testsupport::run_child;
-using testsupport::TmpDir;
+using testsupport::with_console;
 
-class GridIndex : public ::testing::Test {
+class GridIndex : public FreshWorkdir {
 protected:
-    void SetUp() override { fio::reset(); }
-    void TearDown() override { fio::reset(); }
 
     // A fresh state whose grid is set from `script` and selected.
     std::unique_ptr<ice::ModelState> grid(const std::string& script) {
         auto st = ice::make_model_state();
         st->modflags.ifhead = 0;
-        std::string out;
-        fio::attach_input_text(fio::kStdin, script, "run script");
-        fio::capture_output(fio::kStdout, &out);
-        ice::seticegrid(*st);
-        fio::capture_output(fio::kStdout, nullptr);
+        with_console(script, [&] { ice::seticegrid(*st); });
         fio::reset();
         ice::cdim(*st, 1);
         return st;
     }
-
-    TmpDir dir_;
 };
 
 constexpr const char* k405 = "0 405 0 405\n5 5\n";

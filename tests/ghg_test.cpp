@@ -14,14 +14,15 @@
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshModelInWorkdir;
 using testsupport::pad;
 using testsupport::run_child;
-using testsupport::TmpDir;
 using testsupport::with_console;
 using testsupport::write_file;
 
@@ -41,19 +42,15 @@ std::string history(const std::string& title, int n, const std::string& dt, int 
     return s;
 }
 
-class GreenhouseHistories : public ::testing::Test {
+class GreenhouseHistories : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModelInWorkdir::SetUp();
         st_->modcorevar.t0 = -150.0;
     }
-    void TearDown() override { fio::reset(); }
     std::string read(int ico2prop) {
         return with_console("", [&] { ice::readghg(*st_, ico2prop); });
     }
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(GreenhouseHistories, OptionBelowOneReadsNothing) {

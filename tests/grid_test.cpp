@@ -15,35 +15,25 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshModelInWorkdir;
 using testsupport::run_child;
-using testsupport::TmpDir;
+using testsupport::with_console;
 
 double bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
-class GridGeometry : public ::testing::Test {
+class GridGeometry : public FreshModelInWorkdir {
 protected:
-    void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
-    }
-    void TearDown() override { fio::reset(); }
 
     // Runs seticegrid on the run-script records `script`; returns the console.
     std::string set(const std::string& script) {
-        std::string out;
-        fio::attach_input_text(fio::kStdin, script, "run script");
-        fio::capture_output(fio::kStdout, &out);
-        ice::seticegrid(*st_);
-        fio::capture_output(fio::kStdout, nullptr);
-        return out;
+        return with_console(script, [&] { ice::seticegrid(*st_); });
     }
-
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(GridGeometry, SquareGridOf81CellsWithEchoLines) {
@@ -220,14 +210,12 @@ TEST_F(GridGeometry, VaskVerticalGridBitForBit) {
     // The grid set-up sets it on its first call only.
     auto fresh = ice::make_model_state();
     fresh->modflags.ifhead = 0;
-    std::string out;
-    fio::attach_input_text(fio::kStdin, "0 405 0 405\n5 5\n0 405 0 405\n5 5\n", "run script");
-    fio::capture_output(fio::kStdout, &out);
-    ice::seticegrid(*fresh);
-    check(fresh->modvaskgrid);
-    fresh->modvaskgrid.zeta(13) = 7.0;
-    ice::seticegrid(*fresh);
-    fio::capture_output(fio::kStdout, nullptr);
+    with_console("0 405 0 405\n5 5\n0 405 0 405\n5 5\n", [&] {
+        ice::seticegrid(*fresh);
+        check(fresh->modvaskgrid);
+        fresh->modvaskgrid.zeta(13) = 7.0;
+        ice::seticegrid(*fresh);
+    });
     EXPECT_EQ(fresh->modvaskgrid.zeta(13), 7.0);
 }
 

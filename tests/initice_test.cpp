@@ -17,6 +17,8 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/restart_golden.hpp"
 #include "support/tmpdir.hpp"
@@ -52,16 +54,12 @@ std::string corr_file() {
 double topo(int i, int j) { return 100.0 * j + i; }
 bool in_section(int i, int j) { return i <= kN + 1 && j <= kN + 1; }
 
-class Initice : public ::testing::Test {
+class Initice : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModelInWorkdir::SetUp();
+        set_current_grid(*st_, kN, kN);
         auto& g = st_->modgridm;
-        g.ni = kN;
-        g.nj = kN;
-        g.nip = kN + 1;
-        g.njp = kN + 1;
         g.dphid = 0.5;
         g.dthed = 0.5;
         st_->modflags.ifhead = 0;
@@ -83,7 +81,6 @@ protected:
         leg.ddimm(1) = 7.0;
         leg.times.fill(8.0);
     }
-    void TearDown() override { fio::reset(); }
 
     // Runs initice with `script` on standard input, checks that it consumed
     // exactly one record, and returns the console.
@@ -91,15 +88,7 @@ protected:
         st_->modcorevar.newrun(1) = newrun;
         ice::DomArr<std::int32_t> flags;
         flags(1) = ihpt0;
-        std::string out;
-        fio::attach_input_text(fio::kStdin, script + "SENTINEL\n", "run script");
-        fio::capture_output(fio::kStdout, &out);
-        ice::initice(*st_, flags, 1);
-        fio::FString<8> w;
-        fio::read_list(fio::kStdin, {w});
-        fio::capture_output(fio::kStdout, nullptr);
-        EXPECT_EQ(w.trimmed(), "SENTINEL");
-        return out;
+        return with_console_exact(script, [&] { ice::initice(*st_, flags, 1); });
     }
 
     // Checks a halo-grid field of domain 1: `want` on the section, the
@@ -132,9 +121,6 @@ protected:
         EXPECT_EQ(leg.ddimm(1), -1e20);
         for (int k = 1; k <= ice::NTIMESMX; ++k) ASSERT_EQ(leg.times(k, 1), 0.0);
     }
-
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 const auto zero = [](int, int) { return 0.0; };

@@ -12,18 +12,17 @@
 #include <vector>
 
 #include "support/child.hpp"
+#include "support/thermo_setup.hpp"
 #include "thermo/bedtherm.hpp"
-#include "thermo_fixture.hpp"
 
 namespace {
 
+using testsupport::kSecondsPerYear;
 using testsupport::read_file;
 using testsupport::run_child;
+using testsupport::run_with_script;
+using testsupport::state_on_grid;
 using testsupport::write_file;
-using thermotest::run_with_script;
-using thermotest::state_on_grid;
-
-constexpr double kSecondsPerYear = 31556926.0;
 
 // Records I1 to I5; the file names only matter when the flags ask for them.
 const std::string kScript = "3.0\nbedtype.map\nI3 line\nI4 line\ntrock.bin\n";
@@ -107,7 +106,7 @@ void write_bed_map(const std::string& name, int ni, int nj) {
     write_file(name, map);
 }
 
-class Initthrm : public thermotest::ThermoTest {};
+class Initthrm : public testsupport::ThermoInitTest {};
 
 TEST_F(Initthrm, RateFactorTablesWorkedValues) {
     auto st = state_on_grid(5, 5);
@@ -182,7 +181,7 @@ TEST_F(Initthrm, NewRunIceTemperaturesAndStore) {
     st->modtsurf.tsurf(1, 1) = -30.0;
     st->modtsurf.tsurf(ni, nj) = -40.0;
     const auto c = run_with_script([&] { init_domain1(*st); }, kScript);
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
 
     for (int k = 1; k <= 65; ++k) {
         SCOPED_TRACE(k);
@@ -240,7 +239,7 @@ TEST_F(Initthrm, StartModes) {
         st->modgb.gb(2, 2) = -0.25;
         st->modtsurf.tsurf.fill(-30.0);
         const auto r = run_with_script([&] { init_domain1(*st); }, kScript);
-        EXPECT_EQ(r.next, thermotest::kSentinel);
+        EXPECT_EQ(r.next, testsupport::kSentinel);
         if (c.new_temperatures) {
             EXPECT_EQ(tit(3, 3, 10), -26.0);
             EXPECT_EQ(tit(3, 3, 65), -26.0);
@@ -265,7 +264,7 @@ TEST_F(Initthrm, NewRunReadsTheBedTemperatureFile) {
     st->modflags.ifsetthermbedtype = 1;
     st->modtsurf.tsurf.fill(-14.0);
     const auto c = run_with_script([&] { init_domain1(*st); }, kScript);
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     const auto& tit = st->modicetherm.tit;
     const auto& tcs = st->modicetherm.tcs;
     for (int k = 66; k <= 82; ++k)
@@ -297,7 +296,7 @@ TEST_F(Initthrm, RecordConsumptionForEveryFlagCombination) {
                     st->modflags.iintbed = iintbed;
                     st->modcorevar.newrun(1) = newrun;
                     const auto c = run_with_script([&] { init_domain1(*st); }, kScript);
-                    EXPECT_EQ(c.next, thermotest::kSentinel);
+                    EXPECT_EQ(c.next, testsupport::kSentinel);
                     const bool map = bedtype < 0;
                     const bool trock = iintbed >= 1 && newrun == 1;
                     EXPECT_EQ(c.out.find("thermo Bed type map") != std::string::npos, map);
@@ -319,7 +318,7 @@ TEST_F(Initthrm, SecondCallReadsAndChangesNothing) {
     st->modinparm.fnflow = 1.0;
     const double a = st->modicerheology.aexp(5000);
     const auto c = run_with_script([&] { init_domain1(*st, 3); }, "");
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(st->modicetherm.tit(2, 2, 30), -16.0);
     EXPECT_EQ(st->modicetherm.tcs(2, 2, 30, 1), -16.0);
@@ -335,7 +334,7 @@ TEST_F(Initthrm, QuietRunWritesNothingButReadsItsRecords) {
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(c.ch2, "");
     EXPECT_EQ(c.ch165, "");
-    EXPECT_EQ(c.next, thermotest::kSentinel);
+    EXPECT_EQ(c.next, testsupport::kSentinel);
     EXPECT_GT(st->modicerheology.aexp(8000), 0.0);
 }
 
@@ -343,10 +342,10 @@ TEST_F(Initthrm, StartupLinesAsGfortranWritesThem) {
     auto st = state_on_grid(5, 5);
     st->modflags.ifsetthermbedtype = 1;
     const auto c = run_with_script([&] { init_domain1(*st); }, kScript);
-    EXPECT_EQ(c.out, kStartupHead + kGlenTag + kFlowFactor + kRateLine + thermotest::kBedConsole +
-                         thermotest::kBedTable + thermotest::kBedDtLine);
+    EXPECT_EQ(c.out, kStartupHead + kGlenTag + kFlowFactor + kRateLine + testsupport::kBedConsole +
+                         testsupport::kBedTable + testsupport::kBedDtLine);
     EXPECT_EQ(c.ch2, kGlenTag + " new dsz(1),fixed dsz(ntbz), Tpass, storeTr\n");
-    EXPECT_EQ(c.ch165, thermotest::kBedTable);
+    EXPECT_EQ(c.ch165, testsupport::kBedTable);
 }
 
 // Only Glen's law is set up: the run stops before any of I1 to I5 is read.

@@ -16,13 +16,14 @@
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshModelInWorkdir;
 using testsupport::read_file;
 using testsupport::run_child;
-using testsupport::TmpDir;
 using testsupport::with_console;
 using testsupport::write_file;
 
@@ -45,22 +46,13 @@ void readparms_quiet() {
     ice::readparms(*st, fio::FString<80>("notes"), 0);
 }
 
-class Readparms : public ::testing::Test {
+class Readparms : public FreshModelInWorkdir {
 protected:
-    void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
-    }
-    void TearDown() override { fio::reset(); }
-
     // Runs readparms in process with the run script and console in memory.
     std::string run(const std::string& run_script, std::int32_t ifhead = 1) {
         st_->modflags.ifhead = ifhead;
         return with_console(run_script, [&] { ice::readparms(*st_, fio::FString<80>("parms echo test"), 1); });
     }
-
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(Readparms, EchoOnConsoleAndChannel101AsGfortranWritesIt) {

@@ -14,50 +14,48 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::capture_stdout;
 using testsupport::code_of;
+using testsupport::FreshModelInWorkdir;
 using testsupport::grid_header;
 using testsupport::grid_rows;
 using testsupport::li;
 using testsupport::pad;
 using testsupport::GridHeader;
 using testsupport::run_child;
-using testsupport::TmpDir;
 using testsupport::write_file;
 
-class GriddedReaders : public ::testing::Test {
+class GriddedReaders : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModelInWorkdir::SetUp();
         st_->modgridm.dphid = 0.5;
         st_->modgridm.dthed = 0.5;
     }
-    void TearDown() override { fio::reset(); }
 
     // Reads `text` with inf2 into an nd1 x nd2 array prefilled with -7.25,
     // then reads the end check value; the console goes to `out`.
     std::vector<double> inf2_file(const std::string& text, int nd1, int nd2, int ni, int nj, int ifldcode = 3,
                                   std::string* out = nullptr) {
         write_file("f.txt", text);
-        std::string console;
-        fio::capture_output(fio::kStdout, &console);
-        fio::open_old(37, "f.txt", fio::Form::Formatted);
         std::vector<double> f(static_cast<std::size_t>(nd1 * nd2), -7.25);
-        ice::inf2(*st_, f, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 1, ifldcode, nd1, nd2, ni, nj);
-        fio::read_list(37, {iend_});
-        fio::close(37);
-        fio::capture_output(fio::kStdout, nullptr);
+        const std::string console = capture_stdout([&] {
+            fio::open_old(37, "f.txt", fio::Form::Formatted);
+            ice::inf2(*st_, f, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 1, ifldcode, nd1, nd2, ni, nj);
+            fio::read_list(37, {iend_});
+            fio::close(37);
+        });
         if (out != nullptr) *out = console;
         return f;
     }
 
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
     double time_ = 0, xlon1_ = 0, xlon2_ = 0, ylat1_ = 0, ylat2_ = 0;
     std::int32_t iend_ = 0;
 };
@@ -261,15 +259,14 @@ protected:
 
 TEST_F(PairReader, ReadsPairsAsGfortranDoesAndIgnoresTheScale) {
     write_file("p.txt", pair_file());
-    std::string out;
-    fio::capture_output(fio::kStdout, &out);
-    fio::open_old(37, "p.txt", fio::Form::Formatted);
     std::int32_t iorder = 0;
-    fio::read_list(37, {iorder});
     std::vector<double> a(16, -7.25), b(16, -7.25);
-    ice::in2f2(*st_, a, b, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 6, 4, 4, 3, 2, 1);
-    fio::close(37);
-    fio::capture_output(fio::kStdout, nullptr);
+    const std::string out = capture_stdout([&] {
+        fio::open_old(37, "p.txt", fio::Form::Formatted);
+        fio::read_list(37, {iorder});
+        ice::in2f2(*st_, a, b, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 6, 4, 4, 3, 2, 1);
+        fio::close(37);
+    });
     EXPECT_EQ(iorder, 1);
     EXPECT_EQ(row(a, 4, 1, 4), (std::vector<double>{4, 5, 6, -7.25}));
     EXPECT_EQ(row(a, 4, 2, 4), (std::vector<double>{1, 2, 3, -7.25}));

@@ -25,6 +25,9 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
+#include "support/gridfile.hpp"
 #include "support/restart_golden.hpp"
 #include "support/tmpdir.hpp"
 
@@ -32,11 +35,6 @@ namespace {
 
 using namespace testsupport;
 namespace fs = std::filesystem;
-
-std::string li(int v) {
-    std::string s = std::to_string(v);
-    return std::string(12 - s.size(), ' ') + s;
-}
 
 const std::string kTimeLine =
     " restart time from restart file: tymRestartFile=   -12345.500000000000       ki=            1\n";
@@ -50,13 +48,6 @@ const double kSentinel = std::bit_cast<double>(kSentinelBits);
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-std::vector<std::string> entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Every array that the restart file touches, filled with the sentinel.
 void fill_sentinel(ice::ModelState& st) {
     auto& s = st.modicestore;
@@ -67,14 +58,6 @@ void fill_sentinel(ice::ModelState& st) {
     for (auto* f : stored_faces(st)) f->fill(kSentinel);
     st.modicetherm.tcs.fill(kSentinel);
     st.modgb.gbs.fill(kSentinel);
-}
-
-void set_grid(ice::ModelState& st, int ni, int nj) {
-    auto& g = st.modgridm;
-    g.ni = ni;
-    g.nj = nj;
-    g.nip = ni + 1;
-    g.njp = nj + 1;
 }
 
 // The stored state of one domain read from a child at its exit, to show what
@@ -90,31 +73,23 @@ void report_thickness_at_exit() {
     write_file("fields.txt", untouched ? "untouched" : "read");
 }
 
-class Restart : public ::testing::Test {
+class Restart : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
-        set_grid(*st_, kGoldenN, kGoldenN);
+        FreshModelInWorkdir::SetUp();
+        set_current_grid(*st_, kGoldenN, kGoldenN);
         st_->modcorevar.t0 = kGoldenTime;
         fill_sentinel(*st_);
     }
     void TearDown() override {
-        fio::reset();
+        FreshModelInWorkdir::TearDown();
         ::unsetenv("FORT31");
     }
 
     // Reads the restart file into the fixture's state; returns the console.
     std::string read_back() {
-        std::string out;
-        fio::capture_output(fio::kStdout, &out);
-        ice::readrestart(*st_, 1);
-        fio::capture_output(fio::kStdout, nullptr);
-        return out;
+        return capture_stdout([&] { ice::readrestart(*st_, 1); });
     }
-
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(Restart, DumpIsByteForByteWhatGfortranWrites) {
@@ -140,11 +115,11 @@ TEST_F(Restart, DumpIsByteForByteWhatGfortranWrites) {
     st_->modflags.isthermi = 1;
     ice::restartdump(*st_, kGoldenTime, 1);
     EXPECT_EQ(read_file("fort.31"), golden);
-    EXPECT_EQ(entries("."), std::vector<std::string>{"fort.31"});
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
 }
 
 TEST_F(Restart, FileSizesOnTheLargestGrid) {
-    set_grid(*st_, 160, 160);
+    set_current_grid(*st_, 160, 160);
     ice::restartdump(*st_, 0.0, 1);
     EXPECT_EQ(fs::file_size("fort.31"), 46043048u);
     const std::string bytes = read_file("fort.31");
@@ -161,7 +136,7 @@ TEST_F(Restart, DumpThenReadGivesTheStoredStateBitForBit) {
     // value a random bit pattern (NaNs with payloads, subnormals, -0 ...).
     constexpr int ni = 7, nj = 5;
     auto a = ice::make_model_state();
-    set_grid(*a, ni, nj);
+    set_current_grid(*a, ni, nj);
     std::mt19937_64 rng(20261221);
     auto randomise = [&](auto& arr) {
         for (double& x : arr.flat()) x = std::bit_cast<double>(rng());
@@ -181,7 +156,7 @@ TEST_F(Restart, DumpThenReadGivesTheStoredStateBitForBit) {
     ice::restartdump(*a, 1.5, 1);
     fio::reset();
 
-    set_grid(*st_, ni, nj);
+    set_current_grid(*st_, ni, nj);
     read_back();
     auto& sb = st_->modicestore;
     EXPECT_EQ(bits(st_->modcorevar.sealevsc), bits(a->modcorevar.sealevsc));
@@ -244,8 +219,8 @@ TEST_F(Restart, FortVariableNamesTheRestartFile) {
     fill_golden(*st_);
     ice::restartdump(*st_, kGoldenTime, 1);
     EXPECT_EQ(read_file("sub/restart.bin"), golden_restart_bytes());
-    EXPECT_EQ(entries("sub"), std::vector<std::string>{"restart.bin"});
-    EXPECT_EQ(entries("."), std::vector<std::string>{"sub"});
+    EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"restart.bin"});
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"sub"});
 
     fio::reset();
     fill_sentinel(*st_);
@@ -259,7 +234,7 @@ TEST_F(Restart, FortVariableNamesTheRestartFile) {
     const double zero = 0.0;
     std::memcpy(want.data() + record_payloads(want)[2] + 8 * (4 * (kGoldenN + 2) + 3), &zero, 8);
     EXPECT_EQ(read_file("sub/restart.bin"), want);
-    EXPECT_EQ(entries("sub"), std::vector<std::string>{"restart.bin"});
+    EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"restart.bin"});
 }
 
 TEST_F(Restart, EachCheckOfTheReadStopsWithItsMessage) {
@@ -390,7 +365,7 @@ TEST_F(Restart, DumpThatDiesLeavesThePreviousFileWhole) {
         });
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(read_file("fort.31"), golden);
-        EXPECT_EQ(entries(".").size(), c.tmp_left ? 2u : 1u);
+        EXPECT_EQ(dir_entries(".").size(), c.tmp_left ? 2u : 1u);
 
         // The next run continues from it as if nothing had happened.
         fio::reset();

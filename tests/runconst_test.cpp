@@ -16,13 +16,14 @@
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshModelInWorkdir;
 using testsupport::read_file;
 using testsupport::run_child;
-using testsupport::TmpDir;
 using testsupport::with_console;
 using testsupport::write_file;
 
@@ -65,14 +66,12 @@ void iconst_quiet() {
     ice::iconst(*st, bx, by);
 }
 
-class Iconst : public ::testing::Test {
+class Iconst : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModelInWorkdir::SetUp();
         write_file("tsteps.txt", "-5 1\n0 0.0\n");
     }
-    void TearDown() override { fio::reset(); }
 
     // Runs iconst in process with the run script and console in memory.
     std::string run(const std::string& run_script, std::int32_t ifhead = 0) {
@@ -80,8 +79,6 @@ protected:
         return with_console(run_script, [&] { ice::iconst(*st_, ibcx_, ibcy_); });
     }
 
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
     ice::DomArr<std::int32_t> ibcx_, ibcy_;
 };
 

@@ -15,14 +15,16 @@
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::file_prompt;
+using testsupport::FreshWorkdir;
 using testsupport::pad;
 using testsupport::run_child;
-using testsupport::TmpDir;
 using testsupport::with_console;
 using testsupport::write_file;
 
@@ -38,21 +40,19 @@ const std::string kNivmercLine = "timeka, sealevSc, sea3(pCO2) contribution for 
 // Four entries 1 ka apart, oldest first, ending at 0 ka.
 const std::string kChronology = "ANT chronology for tests\n4\n-3.0 10.0\n-2.0 8.0\n-1.0 4.0\n0.0 0.0\n";
 const std::string kChronologyIntro =
-    " enter name of AnT -1*sealevel chronology\n"
-    " about to open: " + pad("ant.dat", 99) + "\n"
+    file_prompt("AnT -1*sealevel chronology", "ant.dat") +
     " using 1.2*ANT sealev: " + pad("ANT chronology for tests", 70) + "\n"
     " ntime, tAnt(ntime)           4   0.0000000000000000     \n"
     " compsealevA->sealevSc now accounts for change in ocean area within grid,\n"
     "   floating ice (both for ice vol and ocean area), and PD ice vol\n";
 const std::string kWarn = " WARNING: itime > ntime in compsealevA, setting itime to ntime (probably 0ka)\n";
 
-class ScalarSeaLevel : public ::testing::Test {
+class ScalarSeaLevel : public FreshWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
+        FreshWorkdir::SetUp();
         fresh();
     }
-    void TearDown() override { fio::reset(); }
 
     // A 5 x 5 domain of 50 km cells with no ice on a bed 100 m above sea
     // level everywhere (halo included); the CO2 history of a run from -150.
@@ -81,7 +81,6 @@ protected:
         return std::string(s.trimmed());
     }
 
-    TmpDir dir_;
     std::unique_ptr<ice::ModelState> st_;
 };
 

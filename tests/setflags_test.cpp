@@ -17,10 +17,12 @@
 #include "fio/fstring.hpp"
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
+using testsupport::FreshFileLayer;
 using testsupport::read_file;
 using testsupport::with_console;
 
@@ -50,11 +52,7 @@ void split_reference(const std::string& ref, std::string& console, Kept& kept) {
     std::getline(rest, kept.notes);
 }
 
-class Setflags : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override { fio::reset(); }
-    void TearDown() override { fio::reset(); }
-};
+class Setflags : public FreshFileLayer, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(Setflags, PrintsAsGfortranAndKeepsTheAnswers) {
     const std::string name = GetParam();

@@ -339,6 +339,44 @@ TEST_F(Thermo, NotANumberInTheIceBecomesMinus80Silently) {
     EXPECT_EQ(st.modgb.gb(3, 3), 0.0);
 }
 
+// A column that turns to NaN within a step is reset to -80 at the end of
+// each sub-step, before the next sub-step's window reads it: its thick
+// neighbours, whose zero velocities multiply the window values (0 x NaN
+// would be NaN), come out bit for bit as beside a sound column. The bed
+// levels of the column itself are not limited.
+TEST_F(Thermo, NotANumberMadeInAColumnDoesNotReachItsNeighbours) {
+    auto run = [](bool poison) {
+        auto d = std::make_unique<ThermoDomain>(9, 9);
+        ice::ModelState& s = d->state();
+        d->set_ice_everywhere(1000.0);
+        for (int j = 1; j <= 9; ++j)
+            for (int i = 1; i <= 9; ++i) {
+                s.modtsurf.tsurf(i, j) = -30.0 + 0.5 * i;
+                for (int k = 1; k <= 82; ++k) s.modicetherm.tit(i, j, k) = -30.0 + 0.5 * i + 0.3 * k - 0.1 * j;
+            }
+        // Fast level-2 flow far from (3,3): three sub-steps.
+        s.modiceuv.u(8, 8, 2) = 30000.0;
+        *d->uold = s.modiceuv.u;
+        if (poison)
+            for (int k = 1; k <= 65; ++k) s.modicetherm.heati(3, 3, k) = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_EQ(ice::tempsubsteps(s, s.modiceuv.u, s.modiceuv.v, *d->uold, *d->vold, 4.0), 3);
+        d->step(4.0);
+        return d;
+    };
+    const auto sound = run(false);
+    const auto poisoned = run(true);
+    const auto& T0 = sound->state().modicetherm.tit;
+    const auto& T1 = poisoned->state().modicetherm.tit;
+    for (int j = 1; j <= 9; ++j)
+        for (int i = 1; i <= 9; ++i) {
+            if (i == 3 && j == 3) continue;
+            for (int k = 1; k <= 82; ++k) ASSERT_EQ(T1(i, j, k), T0(i, j, k)) << i << "," << j << " level " << k;
+            ASSERT_EQ(poisoned->state().modgb.gb(i, j), sound->state().modgb.gb(i, j)) << i << "," << j;
+        }
+    for (int k = 2; k <= 65; ++k) EXPECT_EQ(T1(3, 3, k), -80.0) << "level " << k;
+    EXPECT_TRUE(std::isnan(T1(3, 3, 70)));
+}
+
 TEST_F(Thermo, HaloRingOfTheIceLevels) {
     for (int k = 1; k <= 82; ++k)
         for (int j = 0; j <= 6; ++j)

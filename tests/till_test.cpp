@@ -17,27 +17,27 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
 using testsupport::code_of;
+using testsupport::file_prompt;
+using testsupport::FreshModelInWorkdir;
 using testsupport::grid_header;
 using testsupport::grid_rows;
 using testsupport::li;
 using testsupport::pad;
 using testsupport::GridHeader;
 using testsupport::run_child;
-using testsupport::TmpDir;
+using testsupport::with_console_exact;
 using testsupport::write_file;
 
 constexpr int kNi = 5, kNj = 4;
 constexpr double kRmu = 2.5e-3;
-
-std::string prompt(const std::string& what, const std::string& name) {
-    return " enter name of " + what + "\n about to open: " + pad(name, 99) + "\n";
-}
 
 const std::string kMapIntro =
     " hw=0 : bed**fbedpow, fbedpow=   0.0000000000000000     \n"
@@ -67,31 +67,21 @@ std::string digit_mask(const std::string& end = "888") {
     return "l1\nl2 3 4\nl3\n\nl5\nl6\n12301\n2  1\n45678\n\n" + end + "\n";
 }
 
-class TillSetup : public ::testing::Test {
+class TillSetup : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModelInWorkdir::SetUp();
         auto& g = st_->modgridm;
         g.nxi(1) = kNi;
         g.nyi(1) = kNj;
         g.dphid = 0.5;
         g.dthed = 0.5;
     }
-    void TearDown() override { fio::reset(); }
 
     // Runs the set-up with the run script; returns the console and checks
     // that the record after the set-up's own is the sentinel.
     std::string run(int option, const std::string& records) {
-        std::string out;
-        fio::attach_input_text(fio::kStdin, records + "SENTINEL\n", "run script");
-        fio::capture_output(fio::kStdout, &out);
-        ice::inittildef(*st_, option, st_->modtopo.hpospd, kRmu);
-        fio::FString<8> w;
-        fio::read_list(fio::kStdin, {w});
-        fio::capture_output(fio::kStdout, nullptr);
-        EXPECT_EQ(w.trimmed(), "SENTINEL");
-        return out;
+        return with_console_exact(records, [&] { ice::inittildef(*st_, option, st_->modtopo.hpospd, kRmu); });
     }
     // Checks a cell field over the whole array: `inside` on 1..ni x 1..nj.
     template <typename A, typename F>
@@ -114,9 +104,6 @@ protected:
                 ASSERT_EQ(st_->modbeddrag.cbeddragstore(i, j, 1), in ? inside(i, j) : ring) << i << "," << j;
             }
     }
-
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(TillSetup, TillMapPositionCoded) {
@@ -128,14 +115,14 @@ TEST_F(TillSetup, TillMapPositionCoded) {
     expect_cells(st_->modbeddrag.ibedmsk, [](int, int) { return 0.0; }, 0.0);
     expect_hbstd();
     EXPECT_EQ(st_->modgridm.ni, kNi);  // the domain was selected
-    EXPECT_EQ(out, kMapIntro + prompt("Bed till map", "till.txt") + " opening " + pad("till title", 80) +
+    EXPECT_EQ(out, kMapIntro + file_prompt("Bed till map", "till.txt") + " opening " + pad("till title", 80) +
                        "\n field type is bedtyp\n"
                        " xlon1,xlon2,ylat1,ylat2,dphidin,dthedin\n"
                        "  -10.000000000000000        10.000000000000000       -5.0000000000000000        "
                        "5.0000000000000000       0.50000000000000000       0.50000000000000000     \n");
 
     st_->modflags.ifhead = 0;
-    EXPECT_EQ(run(1, "till.txt\n"), prompt("Bed till map", "till.txt"));
+    EXPECT_EQ(run(1, "till.txt\n"), file_prompt("Bed till map", "till.txt"));
 }
 
 TEST_F(TillSetup, OneDigitMaskCodes) {
@@ -155,7 +142,7 @@ TEST_F(TillSetup, OneDigitMaskCodes) {
         expect_fraction(till, 0.0);
         expect_hbstd();
         EXPECT_EQ(out, (ifhead == 1 ? " ISMIP HEINO ni*nj bedtill input\n" : "") +
-                           prompt("Bed till map, HEINO format", "mask.txt") + kMaskTail);
+                           file_prompt("Bed till map, HEINO format", "mask.txt") + kMaskTail);
     }
 }
 
@@ -202,16 +189,16 @@ TEST_F(TillSetup, Stops) {
     std::string bad_digit = digit_mask();
     bad_digit.replace(bad_digit.find("45678"), 5, "45x78");
     const std::vector<Case> cases = {
-        {"till map end value", 1, till_map("887"), 154, prompt("Bed till map", "f.txt") + end_error + li(887) + "\n"},
+        {"till map end value", 1, till_map("887"), 154, file_prompt("Bed till map", "f.txt") + end_error + li(887) + "\n"},
         {"till map counts", 1, till_map("888", kNi + 1), 154,
-         prompt("Bed till map", "f.txt") + " wrong # of points in input field: \n ni,niin,nj,njin: " + li(5) +
+         file_prompt("Bed till map", "f.txt") + " wrong # of points in input field: \n ni,niin,nj,njin: " + li(5) +
              li(6) + li(4) + li(4) + "\n ERROR:::pORVinit/inF2, input dimensions do not match active dimensions\n"},
-        {"no till map", 1, "", 2, prompt("Bed till map", "f.txt")},
+        {"no till map", 1, "", 2, file_prompt("Bed till map", "f.txt")},
         {"mask end value", 2, digit_mask("88"), 154,
-         prompt("Bed till map, HEINO format", "f.txt") + end_error + li(88) + "\n"},
-        {"mask row with a letter", 2, bad_digit, 2, prompt("Bed till map, HEINO format", "f.txt")},
+         file_prompt("Bed till map, HEINO format", "f.txt") + end_error + li(88) + "\n"},
+        {"mask row with a letter", 2, bad_digit, 2, file_prompt("Bed till map, HEINO format", "f.txt")},
         {"mask file ends early", 2, "l1\nl2\nl3\nl4\nl5\nl6\n12301\n", 2,
-         prompt("Bed till map, HEINO format", "f.txt")},
+         file_prompt("Bed till map, HEINO format", "f.txt")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,19 +15,25 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
 using testsupport::code_of;
+using testsupport::file_prompt;
+using testsupport::FreshModelInWorkdir;
 using testsupport::grid_header;
 using testsupport::grid_rows;
 using testsupport::li;
 using testsupport::pad;
 using testsupport::GridHeader;
 using testsupport::run_child;
-using testsupport::TmpDir;
+using testsupport::set_current_grid;
+using testsupport::with_console;
+using testsupport::with_console_exact;
 using testsupport::write_file;
 
 constexpr int kNi = 5, kNj = 4;
@@ -64,16 +70,12 @@ std::string corr_file(int iorder, const std::function<double(int, int)>& bed, co
            });
 }
 
-class Topography : public ::testing::Test {
+class Topography : public FreshModelInWorkdir {
 protected:
     void SetUp() override {
-        fio::reset();
-        st_ = ice::make_model_state();
+        FreshModelInWorkdir::SetUp();
+        set_current_grid(*st_, kNi, kNj);
         auto& g = st_->modgridm;
-        g.ni = kNi;
-        g.nj = kNj;
-        g.nip = kNi + 1;
-        g.njp = kNj + 1;
         g.dphid = 0.5;
         g.dthed = 0.5;
         st_->modionames.topofn(1).assign("topo.txt");
@@ -82,32 +84,13 @@ protected:
         st_->modicestore.hs0.fill(9.0);
         st_->modflags.ifcoldstartice(1) = 1;
     }
-    void TearDown() override { fio::reset(); }
 
-    // Runs `body` with the run script on standard input and returns the console.
-    std::string console(const std::string& script, const std::function<void()>& body) {
-        std::string out;
-        fio::attach_input_text(fio::kStdin, script, "run script");
-        fio::capture_output(fio::kStdout, &out);
-        body();
-        fio::capture_output(fio::kStdout, nullptr);
-        return out;
-    }
-    // The next run-script record, read as a word.
-    static std::string next_record() {
-        fio::FString<8> w;
-        fio::read_list(fio::kStdin, {w});
-        return std::string(w.trimmed());
-    }
     static bool in_file(int i, int j) { return i <= kNi + 1 && j <= kNj + 1; }
-
-    TmpDir dir_;
-    std::unique_ptr<ice::ModelState> st_;
 };
 
 TEST_F(Topography, ReadsTheWholeHaloGrid) {
     write_file("topo.txt", topo_file());
-    const std::string out = console("", [&] { ice::readtopoh0(*st_, 1); });
+    const std::string out = with_console("", [&] { ice::readtopoh0(*st_, 1); });
     const auto& t = st_->modtopo;
     for (int j = 0; j <= 161; ++j)
         for (int i = 0; i <= 161; ++i) {
@@ -122,13 +105,13 @@ TEST_F(Topography, ReadsTheWholeHaloGrid) {
                        "\n field type is hpo   \n" + kGridEcho);
 
     st_->modflags.ifhead = 0;
-    EXPECT_EQ(console("", [&] { ice::readtopoh0(*st_, 1); }), "");
+    EXPECT_EQ(with_console("", [&] { ice::readtopoh0(*st_, 1); }), "");
 }
 
 TEST_F(Topography, ScaleFactorCoversTheHaloAndThePresentDayCopy) {
     st_->modflags.ifhead = 0;
     write_file("topo.txt", topo_file("3 0 -1.0"));
-    console("", [&] { ice::readtopoh0(*st_, 1); });
+    with_console("", [&] { ice::readtopoh0(*st_, 1); });
     for (int j = 0; j <= kNj + 1; ++j)
         for (int i = 0; i <= kNi + 1; ++i) {
             EXPECT_EQ(st_->modtopo.hpo(i, j, 1), -(100.0 * j + i));
@@ -153,12 +136,11 @@ TEST_F(Topography, CorrectionOfOrderZeroAndOne) {
         st_->modflags.ifhead = 1;
         write_file("topo.txt", topo_file());
         write_file("corr.txt", corr_file(c.iorder, c.bed));
-        const std::string out = console("corr.txt\nSENTINEL\n", [&] {
+        const std::string out = with_console_exact("corr.txt\n", [&] {
             st_->modflags.ifhead = 0;
             ice::readtopoh0(*st_, 1);
             st_->modflags.ifhead = 1;
             ice::adjusttopo(*st_, 1, 1);
-            EXPECT_EQ(next_record(), "SENTINEL");
         });
         for (int j = 0; j <= kNj + 1; ++j)
             for (int i = 0; i <= kNi + 1; ++i) {
@@ -170,9 +152,9 @@ TEST_F(Topography, CorrectionOfOrderZeroAndOne) {
                     EXPECT_EQ(st_->saved.adjusttopo.hpadj0t(i, j), c.bed(i, j));
                 }
             }
-        EXPECT_EQ(out, " enter name of hp0 correction topo\n about to open: " + pad("corr.txt", 99) +
-                           "\n hp0 correction order: " + li(c.iorder) + "\n opening " + pad("corr title", 60) +
-                           "\n field type is H,hp  \n" + kGridEcho + " hp0 correction time   -12000.000000000000     \n");
+        EXPECT_EQ(out, file_prompt("hp0 correction topo", "corr.txt") + " hp0 correction order: " + li(c.iorder) +
+                           "\n opening " + pad("corr title", 60) + "\n field type is H,hp  \n" + kGridEcho +
+                           " hp0 correction time   -12000.000000000000     \n");
     }
 }
 
@@ -183,12 +165,11 @@ TEST_F(Topography, EachDomainConsumesOneRunScriptRecord) {
         for (const int ifhead : {1, 0}) {
             SCOPED_TRACE(std::to_string(ihpt0) + " echo " + std::to_string(ifhead));
             st_->modflags.ifhead = 0;
-            const std::string script = ihpt0 == 1 ? "corr.txt\nSENTINEL\n" : "corr.txt is not read\nSENTINEL\n";
-            const std::string out = console(script, [&] {
+            const std::string script = ihpt0 == 1 ? "corr.txt\n" : "corr.txt is not read\n";
+            const std::string out = with_console_exact(script, [&] {
                 ice::readtopoh0(*st_, 1);
                 st_->modflags.ifhead = ifhead;
                 ice::adjusttopo(*st_, ihpt0, 1);
-                EXPECT_EQ(next_record(), "SENTINEL");
             });
             EXPECT_EQ(st_->modtopo.hpo(2, 3, 1), ihpt0 == 1 ? 301.0 : 302.0);
             if (ihpt0 != 1) {
@@ -200,7 +181,7 @@ TEST_F(Topography, EachDomainConsumesOneRunScriptRecord) {
 
 TEST_F(Topography, Stops) {
     st_->modflags.ifhead = 0;
-    const std::string prompt = " enter name of hp0 correction topo\n about to open: " + pad("corr.txt", 99) + "\n";
+    const std::string prompt = file_prompt("hp0 correction topo", "corr.txt");
     struct Case {
         const char* what;
         std::string topo;
@@ -252,10 +233,7 @@ TEST_F(Topography, UniformHeatFluxInEveryCell) {
     st_->modflags.ifhead = 0;
     st_->modgridm.ni = 60;
     st_->modgridm.nj = 40;
-    const std::string out = console("0.05 W/m2\nSENTINEL\n", [&] {
-        ice::setghf(*st_);
-        EXPECT_EQ(next_record(), "SENTINEL");
-    });
+    const std::string out = with_console_exact("0.05 W/m2\n", [&] { ice::setghf(*st_); });
     const double want = 0.05 * 31556926.0;
     for (const double v : st_->modbedtherm.ghf.flat()) ASSERT_EQ(v, want);
     EXPECT_EQ(out, " ENTER QBAR0 W/m^2\n GHF set to Qbar0 =    50.000000000000000      mW/m^2\n");

@@ -46,11 +46,27 @@ void copy_window_row(Dst& dst, const Src& src, int ni) {
     std::memcpy(&dst(1, 0), &src(1, 0), n * sizeof(double));
 }
 
+// Pads of the current row: columns -1 and 0 take column 1, columns ni+1
+// and ni+2 take column ni (plain level values); at level 65 columns 0 and
+// ni+1 then hold the mean of the basal half cell of those values.
+void pad_current_row(ComptcoefSaved& s, const TempField& T, int ni, int j) {
+    for (int k = 1; k <= NCZ; ++k) {
+        s.TIJO(k, -1) = s.TIJO(k, 0) = T(1, j, k);
+        s.TIJO(k, ni + 1) = s.TIJO(k, ni + 2) = T(ni, j, k);
+    }
+    for (const int c : {0, ni + 1}) s.TIJO(NCZ, c) = 0.75 * s.TIJO(NCZ, c) + 0.25 * s.TIJO(NCZ - 1, c);
+}
+
 // Row preparation: moves the window down to row j. Every row is prepared
 // before its columns are updated and the earlier rows move down the window,
-// so all five rows hold the temperatures of the start of the sub-step.
+// so all five rows hold the temperatures of the start of the sub-step. The
+// rows are prepared in order from row 1, and the columns of row j-1 change
+// only row j-1 of the temperatures: the rows j and j+1 that the window holds
+// already move up unchanged, and only row j+2 is read afresh.
 void prepare_row(ComptcoefSaved& s, const TempField& T, int ni, int nj, int j) {
+    s.UFROW = -1;
     if (j == 1) {
+        s.VSROW = -1;
         // Rows j-1 and j-2 are row 1 itself.
         for (int k = 1; k <= NCZ; ++k) {
             for (int c = 1; c <= ni; ++c) s.TIJMO(k, c) = T(c, 1, k);
@@ -59,58 +75,78 @@ void prepare_row(ComptcoefSaved& s, const TempField& T, int ni, int nj, int j) {
         }
         mix_basal_half_cell(s.TIJMO, ni);
         copy_window_row(s.TIJM2O, s.TIJMO, ni);
-    } else if (j == 2) {
-        copy_window_row(s.TIJM2O, s.TIJO, ni);
-        copy_window_row(s.TIJMO, s.TIJO, ni);
+        load_window_row(s.TIJO, T, 1, ni);
+        mix_basal_half_cell(s.TIJO, ni);
+        load_window_row(s.TIJPO, T, std::min(2, nj), ni);
+        mix_basal_half_cell(s.TIJPO, ni);
     } else {
-        copy_window_row(s.TIJM2O, s.TIJMO, ni);
+        if (j == 2)
+            copy_window_row(s.TIJM2O, s.TIJO, ni);
+        else
+            copy_window_row(s.TIJM2O, s.TIJMO, ni);
         copy_window_row(s.TIJMO, s.TIJO, ni);
+        copy_window_row(s.TIJO, s.TIJPO, ni);
+        copy_window_row(s.TIJPO, s.TIJP2O, ni);
     }
-    load_window_row(s.TIJO, T, j, ni);
-    load_window_row(s.TIJPO, T, std::min(j + 1, nj), ni);
+    pad_current_row(s, T, ni, j);
     load_window_row(s.TIJP2O, T, std::min(j + 2, nj), ni);
-    for (int k = 1; k <= NCZ; ++k) {
-        s.TIJO(k, -1) = s.TIJO(k, 0) = T(1, j, k);
-        s.TIJO(k, ni + 1) = s.TIJO(k, ni + 2) = T(ni, j, k);
-    }
-    mix_basal_half_cell(s.TIJO, ni);
-    mix_basal_half_cell(s.TIJPO, ni);
     mix_basal_half_cell(s.TIJP2O, ni);
 }
 
-// Face velocities of column (i,j) at the time fraction fp (the start of the
-// sub-step), and from them the explicit horizontal advection of each level:
-// second-order upwind face values minus the cell's own window value.
-void horizontal_advection(ModelState& st, const FaceLev& u, const FaceLev& v, const FaceLev& uold,
-                          const FaceLev& vold, double fp, int i, int j) {
-    ComptcoefSaved& s = st.saved.comptcoef;
-    const double sj = st.modgridm.sinp(j);
-    const double sjm = st.modgridm.sinp(j - 1);
+// Face velocities of row j at the time fraction fp (the start of the
+// sub-step), levels 2..65: the x faces 0..ni and the y faces south of the
+// row; the y faces north of the row are the south faces of row j-1, taken
+// over when that row worked them out at the same time fraction (it had thick
+// columns), else worked out here.
+void row_face_velocities(ComptcoefSaved& s, const ModelState& st, const FaceLev& u, const FaceLev& v,
+                         const FaceLev& uold, const FaceLev& vold, double fp, int j) {
+    const int ni = st.modgridm.ni;
     const double gp = 1.0 - fp;
-    const ConstFaceColumn ue{&u(i, j, 1)}, uw{&u(i - 1, j, 1)}, uoe{&uold(i, j, 1)}, uow{&uold(i - 1, j, 1)};
-    const ConstFaceColumn vs{&v(i, j, 1)}, vn{&v(i, j - 1, 1)}, vos{&vold(i, j, 1)}, von{&vold(i, j - 1, 1)};
-    for (int k = 2; k <= NCZ - 1; ++k) {
-        s.UT(k) = gp * uoe[k] + fp * ue[k];
-        s.UTM(k) = gp * uow[k] + fp * uw[k];
-        s.VST(k) = (gp * vos[k] + fp * vs[k]) * sj;
-        s.VSTM(k) = (gp * von[k] + fp * vn[k]) * sjm;
+    const int kb = NCZ;
+    for (int k = 2; k <= kb; ++k) {
+        const double *uo = &uold(0, j, k), *un = &u(0, j, k);
+        for (int f = 0; f <= ni; ++f) s.UF(k, f) = gp * uo[f] + fp * un[f];
     }
     // The basal half cell: 0.75 of the level-65 value and 0.25 of level 64.
-    const int kb = NCZ;
-    s.UT(kb) = 0.75 * (gp * uoe[kb] + fp * ue[kb]) + 0.25 * s.UT(kb - 1);
-    s.UTM(kb) = 0.75 * (gp * uow[kb] + fp * uw[kb]) + 0.25 * s.UTM(kb - 1);
-    s.VST(kb) = 0.75 * ((gp * vos[kb] + fp * vs[kb]) * sj) + 0.25 * s.VST(kb - 1);
-    s.VSTM(kb) = 0.75 * ((gp * von[kb] + fp * vn[kb]) * sjm) + 0.25 * s.VSTM(kb - 1);
+    for (int f = 0; f <= ni; ++f) s.UF(kb, f) = 0.75 * s.UF(kb, f) + 0.25 * s.UF(kb - 1, f);
+    s.UFROW = j;
+    s.UFFP = fp;
 
+    auto yfaces = [&](int half, int jf) {
+        const double sf = st.modgridm.sinp(jf);
+        for (int k = 2; k <= kb - 1; ++k) {
+            const double *vo = &vold(0, jf, k), *vn = &v(0, jf, k);
+            for (int f = 1; f <= ni; ++f) s.VF(k, f, half) = (gp * vo[f] + fp * vn[f]) * sf;
+        }
+        const double *vo = &vold(0, jf, kb), *vn = &v(0, jf, kb);
+        for (int f = 1; f <= ni; ++f)
+            s.VF(kb, f, half) = 0.75 * ((gp * vo[f] + fp * vn[f]) * sf) + 0.25 * s.VF(kb - 1, f, half);
+    };
+    if (s.VSROW == j - 1 && s.VSFP == fp) {
+        s.VSOUTH = 1 - s.VSOUTH;  // the south faces of row j-1 are the north faces of row j
+    } else {
+        yfaces(1 - s.VSOUTH, j - 1);
+    }
+    yfaces(s.VSOUTH, j);
+    s.VSROW = j;
+    s.VSFP = fp;
+}
+
+// Horizontal advection of column (i,j) in this sub-step from the face
+// velocities of its row: second-order upwind face values minus the cell's
+// own window value.
+void horizontal_advection(ModelState& st, int i, int j) {
+    ComptcoefSaved& s = st.saved.comptcoef;
     const double dxg = st.modgridm.dxg(i, j);
     const double dysg = st.modgridm.dysg(i, j);
+    const int south = s.VSOUTH, north = 1 - s.VSOUTH;
     for (int k = 2; k <= NCZ; ++k) {
         // The current row at columns i-2..i+2 (X) and the window rows j-2..j+2 at column i (Y).
         const double Xm2 = s.TIJO(k, i - 2), Xm1 = s.TIJO(k, i - 1), X0 = s.TIJO(k, i);
         const double Xp1 = s.TIJO(k, i + 1), Xp2 = s.TIJO(k, i + 2);
         const double Ym2 = s.TIJM2O(k, i), Ym1 = s.TIJMO(k, i), Y0 = X0;
         const double Yp1 = s.TIJPO(k, i), Yp2 = s.TIJP2O(k, i);
-        const double ut = s.UT(k), utm = s.UTM(k), vst = s.VST(k), vstm = s.VSTM(k);
+        const double ut = s.UF(k, i), utm = s.UF(k, i - 1), vst = s.VF(k, i, south), vstm = s.VF(k, i, north);
         const double dE = ut >= 0.0 ? (X0 - Xm1) / 2.0 : 1.5 * Xp1 - 0.5 * Xp2 - X0;
         const double dW = utm >= 0.0 ? 1.5 * Xm1 - 0.5 * Xm2 - X0 : (X0 - Xp1) / 2.0;
         const double dS = vst >= 0.0 ? (Y0 - Ym1) / 2.0 : 1.5 * Yp1 - 0.5 * Yp2 - Y0;
@@ -160,7 +196,10 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
         s.TKPI(k) = 2.0 * kc[k] * kc[k - 1] / (kc[k] + kc[k - 1]);
     }
 
-    if (n == 1) horizontal_advection(st, u, v, uold, vold, fp, i, j);
+    if (n == 1) {
+        if (s.UFROW != j || s.UFFP != fp) row_face_velocities(s, st, u, v, uold, vold, fp, j);
+        horizontal_advection(st, i, j);
+    }
 
     const double heath = st.modvaskvardyn.heath(i, j);
     const ConstFaceColumn heati{&st.modicetherm.heati(i, j, 1)};

@@ -67,11 +67,25 @@ inline constexpr double kTcold = -70.0;        // floor of the solved temperatur
 // together; at level 65 each entry of columns 0..ni+1 holds the mean of the
 // basal half cell, 0.75 T(65) + 0.25 T(64), and the outer pads of the current
 // row (columns -1 and ni+2) the plain level values.
+//
+// The face velocities at the start of the sub-step (levels 2..65, level 65
+// the basal half cell's 0.75/0.25 mean) are worked out once per row and
+// face, also level-fastest: the x faces 0..ni of the current row (a column's
+// east face UT is face i, its west face UTM face i-1) and the y faces south
+// of the row times their metric factor (VST); the faces north of the row
+// (VSTM) are the south faces of the row before when that row worked them out
+// in the same sub-step. VF holds the south and the north faces, its two
+// halves swapping roles from row to row.
 struct ComptcoefSaved {
-    FArray<double, kLevIce> UT, UTM, VST, VSTM;  // face velocities of the column, levels 2..65
-    FArray<double, kLevIce> CIRYDZ2;             // 910 cp(T(k)) dz^2
-    FArray<double, kLevIce> TKPI;                // harmonic-mean conductivity of the interface above k
-    FArray<double, kLevIce> ADVX, ADVY;          // horizontal advection of the column in this sub-step
+    FArray<double, kLevIce, kFace> UF;               // x faces of row UFROW
+    FArray<double, kLevIce, kFace, Range{0, 1}> VF;  // y faces: half VSOUTH south of row VSROW, the other north
+    std::int32_t UFROW = -1;                         // row of UF (-1: none since the last row preparation)
+    std::int32_t VSROW = -1;                         // row whose south faces half VSOUTH holds (-1: none)
+    std::int32_t VSOUTH = 0;
+    double UFFP = 0.0, VSFP = 0.0;                   // time fractions of UF and of the south faces
+    FArray<double, kLevIce> CIRYDZ2;                 // 910 cp(T(k)) dz^2
+    FArray<double, kLevIce> TKPI;                    // harmonic-mean conductivity of the interface above k
+    FArray<double, kLevIce> ADVX, ADVY;              // horizontal advection of the column in this sub-step
     FArray<double, kLevIce, Range{-1, mNA + 2}> TIJO;  // row j
     FArray<double, kLevIce, Range{0, mNA + 1}> TIJMO, TIJM2O, TIJPO, TIJP2O;  // rows j-1, j-2, j+1, j+2
 };
@@ -81,12 +95,13 @@ struct SolvmtrxSaved {
     std::int32_t IWARN = 0;
 };
 
-// Column coefficients. n = 0 prepares row j (must be called with i = 1, once
-// per row before its columns; otherwise the run stops with "itn = 0, but
-// i>1"). n >= 1 assembles rows 2..65 of column (i,j) for nested step n, with m
-// and M the overall index and count of nested steps in the temperature step
-// of length dt; the face velocities and the horizontal advection are set at
-// n = 1 and reused by the later nested steps of the same sub-step. fb returns
+// Column coefficients. n = 0 prepares row j: it must be called with i = 1
+// (otherwise the run stops with "itn = 0, but i>1"), once per row before its
+// columns, the rows of a sub-step in order from row 1. n >= 1 assembles rows
+// 2..65 of column (i,j) for nested step n, with m and M the overall index and
+// count of nested steps in the temperature step of length dt; the horizontal
+// advection is set at n = 1 and reused by the later nested steps of the same
+// sub-step, the face velocities of the row at its first n = 1. fb returns
 // the basal frictional heating used (0 for a floating column, whose base is
 // held at the water temperature Tw). surf and ki are not used.
 void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnVec& r, double& fb,

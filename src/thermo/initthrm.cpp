@@ -11,6 +11,7 @@
 #include "thermo/bedtfile.hpp"
 #include "thermo/bedtherm.hpp"
 #include "thermo/ipow.hpp"
+#include "thermo/thermo.hpp"
 
 namespace ice {
 
@@ -102,29 +103,7 @@ void new_run_temperatures(ModelState& st) {
     for (int k = 1; k <= NCZ; ++k)
         for (i32 j = 1; j <= nj; ++j)
             for (i32 i = 1; i <= ni; ++i) tit(i, j, k) = std::min(tsurf(i, j) + 4.0, 0.0);
-    for (int k = 1; k <= NCZ; ++k) {
-        for (i32 j = 1; j <= nj; ++j) {
-            tit(0, j, k) = tit(1, j, k);
-            tit(ni + 1, j, k) = tit(ni, j, k);
-        }
-        for (i32 i = 1; i <= ni; ++i) {
-            tit(i, 0, k) = tit(i, 1, k);
-            tit(i, nj + 1, k) = tit(i, nj, k);
-        }
-    }
-}
-
-// The domain's stored temperatures, active cells and halo ring, all levels.
-void store_temperatures(ModelState& st, std::int32_t ki) {
-    const i32 ni = st.modgridm.ni;
-    const i32 nj = st.modgridm.nj;
-    const auto& tit = st.modicetherm.tit;
-    auto& tcs = st.modicetherm.tcs;
-    for (int k = 1; k <= NCFZ; ++k)
-        for (i32 j = 0; j <= nj + 1; ++j) {
-            const auto from = tit.run(0, ni + 1, j, k);
-            std::copy(from.begin(), from.end(), tcs.run(0, ni + 1, j, k, ki).begin());
-        }
+    ice_halo_ring(tit, ni, nj);
 }
 
 }  // namespace
@@ -150,7 +129,7 @@ void initthrm(ModelState& st, const DomArr<i32>& newrun, double /*time*/, std::i
         intbed0(st, ki);
     else
         fio::read_list(fio::kStdin, std::span<const fio::In>{});
-    if (mode != 0) store_temperatures(st, ki);
+    if (mode != 0) storet(st, ki);  // the domain's stored temperatures, halo ring included
     istart(ki) = 0;
 }
 

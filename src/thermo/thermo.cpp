@@ -36,21 +36,27 @@ void record_thickness(ThermoSaved& sv, const HaloMap<double>& h, int ni, int nj,
         for (int i = 1; i <= ni; ++i) sv.HOLD(i, j, ki) = h(i, j);
 }
 
-// Vertical fluxes of ice below each level through the y faces between rows
-// jf and jf+1, columns 1..ni, accumulated from the base upwards.
+// Vertical fluxes of ice below each level through the faces i0..i1 of one
+// row of a face field (velocity vel, summed thickness S of the two cells of
+// each face), accumulated from the base upwards; faces with 100 m of ice or
+// less carry none.
+void face_fluxes(FArray<double, kFace, kLevW>& VK, const double* S, const FaceLev& vel, int jrow, int i0, int i1,
+                 const double* DZ) {
+    for (int i = i0; i <= i1; ++i) VK(i, NCZ + 1) = 0.0;
+    for (int k = NCZ; k >= 2; --k) {
+        const double* vr = &vel(0, jrow, k);
+        double* out = &VK(0, k);
+        const double* up = &VK(0, k + 1);
+        for (int i = i0; i <= i1; ++i) out[i] = S[i] > 100.0 ? DZ[k] * vr[i] * S[i] + up[i] : 0.0;
+    }
+}
+
+// The same through the y faces between rows jf and jf+1, columns 1..ni.
 void yface_fluxes(FArray<double, kFace, kLevW>& VKy, const HaloMap<double>& h, const FaceLev& v, int ni, int jf,
                   const double* DZ) {
     double S[mNA + 2];
-    for (int i = 1; i <= ni; ++i) {
-        S[i] = h(i, jf) + h(i, jf + 1);
-        VKy(i, NCZ + 1) = 0.0;
-    }
-    for (int k = NCZ; k >= 2; --k) {
-        const double* vr = &v(0, jf, k);
-        double* out = &VKy(0, k);
-        const double* up = &VKy(0, k + 1);
-        for (int i = 1; i <= ni; ++i) out[i] = S[i] > 100.0 ? DZ[k] * vr[i] * S[i] + up[i] : 0.0;
-    }
+    for (int i = 1; i <= ni; ++i) S[i] = h(i, jf) + h(i, jf + 1);
+    face_fluxes(VKy, S, v, jf, 1, ni, DZ);
 }
 
 // Vertical velocity relative to the scaled levels (m/yr, positive up) at the
@@ -91,16 +97,8 @@ void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& 
 
         // x part: faces i = 0..ni between cells i and i+1.
         double S[mNA + 2];
-        for (int i = 0; i <= ni; ++i) {
-            S[i] = h(i, j) + h(i + 1, j);
-            VK(i, NCZ + 1) = 0.0;
-        }
-        for (int k = NCZ; k >= 2; --k) {
-            const double* ur = &u(0, j, k);
-            double* out = &VK(0, k);
-            const double* up = &VK(0, k + 1);
-            for (int i = 0; i <= ni; ++i) out[i] = S[i] > 100.0 ? DZ[k] * ur[i] * S[i] + up[i] : 0.0;
-        }
+        for (int i = 0; i <= ni; ++i) S[i] = h(i, j) + h(i + 1, j);
+        face_fluxes(VK, S, u, j, 0, ni, DZ);
         for (int k = 2; k <= NCZ; ++k) {
             double* w = &wadv(1, j, k);
             const double* vk = &VK(0, k);
@@ -269,11 +267,10 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
     }
 }
 
-// Ice temperatures limited to -80..1 degrees C (not a number: -80), and the
-// halo ring of the ice levels from the edge cells; the corners and the bed
-// halo are left alone.
+// Ice temperatures of the active cells limited to -80..1 degrees C (not a
+// number: -80), then the halo ring of the ice levels.
 void limit_and_halo(TempField& T, int ni, int nj) {
-    for (int k = 1; k <= NCZ; ++k) {
+    for (int k = 1; k <= NCZ; ++k)
         for (int j = 1; j <= nj; ++j) {
             double* row = &T(1, j, k);
             for (int i = 0; i < ni; ++i) {
@@ -281,15 +278,7 @@ void limit_and_halo(TempField& T, int ni, int nj) {
                 row[i] = std::isnan(x) ? -80.0 : (x < -80.0 ? -80.0 : (x > 1.0 ? 1.0 : x));
             }
         }
-        for (int j = 1; j <= nj; ++j) {
-            T(0, j, k) = T(1, j, k);
-            T(ni + 1, j, k) = T(ni, j, k);
-        }
-        for (int i = 1; i <= ni; ++i) {
-            T(i, 0, k) = T(i, 1, k);
-            T(i, nj + 1, k) = T(i, nj, k);
-        }
-    }
+    ice_halo_ring(T, ni, nj);
 }
 
 void print_statistics(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v) {
@@ -344,7 +333,7 @@ std::int32_t nestedsteps(double H, double T65, double w, double dts) {
 
 void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h, const HaloMap<double>& a,
             const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, double dt,
-            const HaloMapK<double>& /*b*/, const HaloMapK<double>& sealev, std::int32_t ki, std::int32_t iprint,
+            const CellMap<double>& /*b*/, const HaloMapK<double>& sealev, std::int32_t ki, std::int32_t iprint,
             std::int32_t icompw, std::int32_t ieq, std::int32_t icheck) {
     if (icheck != 10 && icheck != 11 && icheck != 12) outerr("i11chck error in thermo(), call list bad");
     ThermoSaved& sv = st.saved.thermo;
@@ -393,6 +382,19 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
         if (g > 0.0) g = 0.0;
     if (icheck == 11) record_thickness(sv, h, ni, nj, ki);
     if (iprint == 1) print_statistics(st, h, u, v);
+}
+
+void ice_halo_ring(TempField& T, std::int32_t ni, std::int32_t nj) {
+    for (int k = 1; k <= NCZ; ++k) {
+        for (int j = 1; j <= nj; ++j) {
+            T(0, j, k) = T(1, j, k);
+            T(ni + 1, j, k) = T(ni, j, k);
+        }
+        for (int i = 1; i <= ni; ++i) {
+            T(i, 0, k) = T(i, 1, k);
+            T(i, nj + 1, k) = T(i, nj, k);
+        }
+    }
 }
 
 void storet(ModelState& st, std::int32_t ki) {

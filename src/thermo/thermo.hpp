@@ -50,14 +50,16 @@ struct ThermoSaved {
 //   u, v        face velocities on the 65 levels (m/yr), now
 //   uold, vold  the same at the previous temperature step
 //   dt          length of the temperature step, yr
-//   b           lake fill (0 everywhere: no column is a lake column)
+//   b           lake fill of the domain's cells, m (the domain step's working
+//               copy of modlake.hfillb; 0 everywhere, so no column is a lake
+//               column, and not read)
 //   sealev      two-dimensional sea level; domain ki is read
 //   iprint      1 prints the four statistics lines at the end
 //   icompw      1 computes the vertical velocities
 //   ieq         1 gives the bed a heat capacity of 2200 J m-3 K-1, else 2.2e6
 void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h, const HaloMap<double>& a,
             const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, double dt,
-            const HaloMapK<double>& b, const HaloMapK<double>& sealev, std::int32_t ki, std::int32_t iprint,
+            const CellMap<double>& b, const HaloMapK<double>& sealev, std::int32_t ki, std::int32_t iprint,
             std::int32_t icompw, std::int32_t ieq, std::int32_t icheck);
 
 // The number of temperature sub-steps of a step of length dt (1..100): the
@@ -71,6 +73,11 @@ std::int32_t tempsubsteps(const ModelState& st, const FaceLev& u, const FaceLev&
 // length dts: a tenth of its diffusion or advection time over one level
 // spacing per step, at least 1; 101 stands for any count above 100.
 std::int32_t nestedsteps(double H, double T65, double w, double dts);
+
+// Halo ring of the ice levels 1..65 from the edge cells: columns 0 and ni+1
+// of rows 1..nj, then rows 0 and nj+1 of columns 1..ni. The four corner cells
+// and the bed levels of the halo are left alone.
+void ice_halo_ring(TempField& T, std::int32_t ni, std::int32_t nj);
 
 // Copies the temperatures of the active cells and their halo ring, levels
 // 1..82, to (storet) and from (unstoret) the stored temperatures of domain ki.

@@ -47,6 +47,12 @@ inline std::string li(int v) {
 // A text filled with blanks to n characters, as a character*n field prints.
 inline std::string pad(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
 
+// The console lines of a file prompt that opens `name`: the question, then
+// the name in the 99-character field the prompt echoes it in.
+inline std::string file_prompt(const std::string& what, const std::string& name) {
+    return " enter name of " + what + "\n about to open: " + pad(name, 99) + "\n";
+}
+
 // The position code of cell (i, j): 100 j + i.
 inline std::string code_of(int i, int j) { return std::to_string(100 * j + i); }
 
