@@ -15,7 +15,7 @@
 
 #include "fio/fio.hpp"
 #include "fio/format_edit.hpp"
-#include "fio/format_spec.hpp"
+#include "fio/format_parse.hpp"
 
 namespace fio {
 

@@ -1,4 +1,4 @@
-#include "fio/format_spec.hpp"
+#include "fio/format_parse.hpp"
 
 #include <cctype>
 #include <functional>
