@@ -398,3 +398,22 @@ TEST(FioTextInDeathTest, ReadErrorIsNotEndOfFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FioFileName, NamesTheConnectedFile) {
+    fio::reset();
+    TmpDir dir;
+    write_file("chron.dat", "1\n");
+    EXPECT_EQ(fio::file_name(37), "");
+    fio::open_old(37, "chron.dat   ", fio::Form::Formatted);
+    EXPECT_EQ(fio::file_name(37), "chron.dat");
+    fio::close(37);
+    EXPECT_EQ(fio::file_name(37), "");
+    fio::write_list(44, {1});
+    EXPECT_EQ(fio::file_name(44), "fort.44");
+    EXPECT_EQ(fio::file_name(fio::kStdout), "");
+    fio::reset();
+}
+
+}  // namespace

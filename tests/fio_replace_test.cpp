@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/child.hpp"
@@ -64,6 +65,18 @@ TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
     EXPECT_EQ(read_int(31), 8);
     EXPECT_EQ(read_int(31), 5);
     EXPECT_TRUE(fio::at_end(31));
+}
+
+TEST_F(FioReplace, NewFileKeepsTheAccessRightsOfTheOldOne) {
+    write_file("fort.31", rec(1));
+    ASSERT_EQ(::chmod("fort.31", 0640), 0);
+    fio::replace_begin(31);
+    write_int(31, 2);
+    fio::replace_commit(31);
+    struct stat sb {};
+    ASSERT_EQ(::stat("fort.31", &sb), 0);
+    EXPECT_EQ(sb.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_file("fort.31"), rec(2));
 }
 
 TEST_F(FioReplace, ReplacementAfterReadsAndInTheFolderOfTheFortFile) {

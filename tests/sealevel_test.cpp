@@ -268,9 +268,9 @@ TEST_F(ScalarSeaLevel, ChronologyStops) {
         {"half a spacing before the first time", kChronology, -3500.0,
          " ERROR:::ANT sealev itime is <1, ie before input data set in compsealevA\n"},
         {"spacing 0", "c\n3\n-2.0 1.0\n-2.0 1.0\n0.0 1.0\n", -1000.0,
-         " ERROR:::AnT -1*sealevel chronology time spacing is not positive in compsealevA\n"},
+         " ERROR:::AnT -1*sealevel chronology time spacing is not positive in compsealevA, file ant.dat\n"},
         {"spacing negative", "c\n2\n0.0 1.0\n-1.0 1.0\n", -1000.0,
-         " ERROR:::AnT -1*sealevel chronology time spacing is not positive in compsealevA\n"},
+         " ERROR:::AnT -1*sealevel chronology time spacing is not positive in compsealevA, file ant.dat\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

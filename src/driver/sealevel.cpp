@@ -28,11 +28,13 @@ void read_chronology(ModelState& st, CompsealevaSaved& s) {
     fio::read_list(s.iu, {s.ntime});
     if (s.ntime < 2 || s.ntime > kMaxSealevTimes) outerr("ANTsealev input dimension/range problem in compsealevA");
     for (i32 k = 1; k <= s.ntime; ++k) fio::read_list(s.iu, {s.tant(k), s.antsealev(k)});
-    fio::close(s.iu);
     s.dt = s.tant(2) - s.tant(1);
     // The entry of a time is found by dividing by the spacing: a spacing of
     // 0 or below (or not a number) cannot place any time.
-    if (!(s.dt > 0.0)) outerr("AnT -1*sealevel chronology time spacing is not positive in compsealevA");
+    if (!(s.dt > 0.0))
+        outerr("AnT -1*sealevel chronology time spacing is not positive in compsealevA, file " +
+               fio::file_name(s.iu));
+    fio::close(s.iu);
     say({"ntime, tAnt(ntime)", s.ntime, s.tant(s.ntime)});
     if (st.modflags.ifhead == 1) {
         say({"compsealevA->sealevSc now accounts for change in ocean area within grid,"});

@@ -439,6 +439,17 @@ void close(int unit) {
     });
 }
 
+std::string file_name(int unit) {
+    std::string out;
+    guarded(unit, [&] {
+        const Channel* ch = find(unit);
+        if (ch == nullptr || unit == kStdin || unit == kStdout) return;
+        // During a replacement `name` is the temporary file; report the real one.
+        out = ch->target.empty() ? ch->name : ch->target;
+    });
+    return out;
+}
+
 void rewind(int unit) {
     guarded(unit, [&] {
         Channel* ch = find(unit);
@@ -648,6 +659,11 @@ void replace_commit(int unit) {
             ch.target.clear();
             return;
         }
+        // The new file takes the access rights of the one it replaces, as an
+        // overwrite in place would leave them.
+        struct stat old {};
+        if (::stat(ch.target.c_str(), &old) == 0 && ::chmod(ch.name.c_str(), old.st_mode & 07777) != 0)
+            fail_errno(ch, "cannot set the access rights of the new file", errno);
         if (const int err = sync_path(ch.name); err != 0) fail_errno(ch, "flush to disk failed", err);
         if (::rename(ch.name.c_str(), ch.target.c_str()) != 0) fail_errno(ch, "cannot replace the file", errno);
         ch.name.swap(ch.target);

@@ -72,6 +72,9 @@ int read_fmt_status(int unit, std::string_view fmt, std::initializer_list<In> it
 // the layer's report.
 void write_unf(int unit, std::initializer_list<std::span<const std::byte>> parts);
 void read_unf(int unit, std::initializer_list<std::span<std::byte>> parts);
+// The name of the file a channel is connected to (as opened, or FORTnn /
+// fort.nn); empty for standard input and output and a channel not in use.
+std::string file_name(int unit);
 // True when the file of an unformatted channel holds no further record (the
 // next read_unf would meet the end of the file).
 bool at_end(int unit);
