@@ -28,9 +28,13 @@
 //   (1.5+3); or Inf, Infinity, NaN, NaN(...) in any case. The digits are
 //   converted with correct rounding; values beyond the range become
 //   infinities, values below it subnormals or zeros.
-// One departure from that run-time: a quoted text still open at the end of
-// the file is an error here rather than a text that swallows the rest of the
-// file.
+// Departures from that run-time, where it strays from the rules above:
+// - a quoted text still open at the end of the file is an error here rather
+//   than a text that swallows the rest of the file;
+// - a slash at the start of a continuation line ends the record at once
+//   (the run-time reads on past it);
+// - blank lines are skipped wholly, so a comma first on the line after them
+//   is a null value as it would be on the first line.
 #include "fio/listread.hpp"
 
 #include <cmath>
