@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fio/fio.hpp"
+#include "state/grid.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"

@@ -11,11 +11,6 @@ namespace ice {
 
 struct ModelState;
 
-// Saved first-call flag of accumr (the first call prints the climate report).
-struct AccumrSaved {
-    std::int32_t ISTART = 1;
-};
-
 // Sets modtsurf.tsurf, modmbpass.saccu, modmbpass.smelt and modmbpass.agdm
 // of the active cells of the current grid for time t (years). The domain
 // index, the work array and the mass-balance interval (years) are not used.

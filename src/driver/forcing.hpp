@@ -13,18 +13,6 @@ namespace ice {
 
 struct ModelState;
 
-// Values the report keeps from one interval to the next. The CO2 value and
-// its record number stand at 0 until a CO2 lookup is made.
-struct ForcingSaved {
-    double hfaca = 1.0;    // North-Atlantic heat-flux factor
-    double DELRAD = 0.0;   // W/m2; radiative forcing of the greenhouse-gas option
-    std::int32_t ifirst = 1;
-    std::int32_t iHeinCnt = 8000;  // surge-cycle counter
-    std::int32_t ifHein = 0;       // surge flag
-    double co2 = 0.0;      // ppm; latest CO2 history value
-    std::int32_t kco2 = 0; // its record number
-};
-
 // The run options and extra run settings the report reads (run script
 // records A8, A10, B1, B2 and B5).
 struct ForcingSettings {

@@ -14,29 +14,6 @@ namespace ice {
 
 struct ModelState;
 
-inline constexpr int kMaxSealevTimes = 5000;  // capacity of the sea-level chronology
-
-// Saved values of compsealeva: the chronology (times in ka, oldest first, and
-// its values in m), its length and spacing, its description, the ocean area
-// of the grid at the start, the input channel and two first-call flags.
-struct CompsealevaSaved {
-    FArray<double, Range{1, kMaxSealevTimes}> tant;
-    FArray<double, Range{1, kMaxSealevTimes}> antsealev;
-    std::int32_t ntime = 0;
-    double dt = 0.0;  // ka
-    fio::FString<70> dnotes;
-    double areaoceang0 = 0.0;  // m2
-    std::int32_t iu = 37;
-    std::int32_t ISTART = 1;
-    std::int32_t IFWARN = 1;
-};
-
-// Saved values of nivmerc: the ice-volume scale factor and its first-call flag.
-struct NivmercSaved {
-    double RNHSCALE = 1.0;
-    std::int32_t ISTART = 1;
-};
-
 // The start-up choice by modflags.itypesealev: below 4 skips one run-script
 // line, 4 and above calls compsealeva (the chronology file named on that
 // line); 2 also sets the CO2-scaled sea level from the CO2 history entry

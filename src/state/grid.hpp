@@ -13,12 +13,6 @@ namespace ice {
 
 struct ModelState;
 
-// Saved value of seticegrid: set until its first call has set the VASK
-// vertical grid.
-struct SeticegridSaved {
-    std::int32_t ifirst = 1;
-};
-
 // Reads the bounds of every domain (one run-script record per domain:
 // xlonmi, xlonma, ylatmi, ylatma) and the spacings (dphid, dthed), checks
 // them and the cell counts (5..160 each way), and fills the grid tables of

@@ -5,17 +5,12 @@
 
 #include <memory>
 
-#include "driver/climsmb.hpp"
-#include "driver/forcing.hpp"
-#include "driver/harlin.hpp"
-#include "driver/sealevel.hpp"
-#include "state/grid.hpp"
-#include "state/readers.hpp"
+#include "driver/saved.hpp"
+#include "dynamics/saved.hpp"
+#include "output/saved.hpp"
 #include "state/records.hpp"
-#include "state/topo.hpp"
-#include "thermo/bedtherm.hpp"
-#include "thermo/initthrm.hpp"
-#include "thermo/thermo.hpp"
+#include "state/saved.hpp"
+#include "thermo/saved.hpp"
 
 namespace ice {
 
@@ -25,21 +20,30 @@ namespace ice {
 // here as a member struct named after the procedure by the change that builds
 // that procedure.
 struct Saved {
+    // Model state, configuration and initial data (state/saved.hpp).
     Inf2Saved inf2;
     In2f2Saved in2f2;
     ReadgenmaskijcheckSaved readgenmaskijcheck;
     AdjusttopoSaved adjusttopo;
-    InitthrmSaved initthrm;
-    BedtinitSaved bedtinit;
     SeticegridSaved seticegrid;
-    ThermoSaved thermo;
-    ComptcoefSaved comptcoef;
-    SolvmtrxSaved solvmtrx;
+
+    // Run driver and climate forcing (driver/saved.hpp).
     ForcingSaved forcing;
     CompsealevaSaved compsealeva;
     NivmercSaved nivmerc;
     AccumrSaved accumr;
     HarlinSaved harlin;
+
+    // Ice and bed thermodynamics (thermo/saved.hpp).
+    InitthrmSaved initthrm;
+    BedtinitSaved bedtinit;
+    ThermoSaved thermo;
+    ComptcoefSaved comptcoef;
+    SolvmtrxSaved solvmtrx;
+
+    // Ice dynamics (dynamics/saved.hpp).
+
+    // Output and diagnostics (output/saved.hpp).
 };
 
 struct ModelState {

@@ -29,28 +29,6 @@ namespace ice {
 
 struct ModelState;
 
-// Header values that inf2 keeps from the last header it read; a call with
-// the header switch other than 1 reads its rows with these counts.
-struct Inf2Saved {
-    fio::FString<80> fdescript;
-    std::int32_t ifldc1 = 0;
-    std::int32_t iformat = 0;
-    std::int32_t niin = 0;
-    std::int32_t njin = 0;
-};
-
-// The same for in2f2, which keeps a title of its own (60 characters).
-struct In2f2Saved {
-    fio::FString<60> fdescript;
-    std::int32_t iformat = 0;
-    std::int32_t niin = 0;
-    std::int32_t njin = 0;
-};
-
-struct ReadgenmaskijcheckSaved {
-    fio::FString<80> fdescript;
-};
-
 // The six-character name of a field-type code (blanks for a code without a
 // name). `pair_table` selects in2f2's table, where code 6 is "H,hp".
 fio::FString<6> field_type_name(std::int32_t code, bool pair_table);

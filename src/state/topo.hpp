@@ -19,14 +19,6 @@ namespace ice {
 
 struct ModelState;
 
-// Work fields of the hp0 correction, kept for the rest of the run: the
-// thickness column of the last correction file (read, not used) and its bed
-// column.
-struct AdjusttopoSaved {
-    CellMap<double> hadj0t;
-    CellMap<double> hpadj0t;
-};
-
 // Reads the topography file modionames.topofn(ki) on channel 37 into the halo
 // grid of modtopo.hpo(.,.,ki), copies it into modtopo.hpospd, sets the
 // initial thickness modicestore.hs0 to 0 and the cold-start flag to 0.

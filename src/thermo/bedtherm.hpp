@@ -19,21 +19,6 @@ namespace ice {
 
 struct ModelState;
 
-// A per-domain value with every domain set to v: the start value of the
-// saved first-call flags of the thermodynamics.
-inline DomArr<i32> every_domain(i32 v) {
-    DomArr<i32> a;
-    a.fill(v);
-    return a;
-}
-
-// Saved first-call flags, one per domain, initially 1: entry 1 = 1 means the
-// once-per-run steps are still to do, entry ki = 1 the once-per-domain steps
-// of domain ki.
-struct BedtinitSaved {
-    DomArr<i32> ISTART = every_domain(1);
-};
-
 // Permafrost-top temperature (degrees C) under a surface or basal temperature
 // T (degrees C) for a bed type: 1 sediment, any other value rock. Between the
 // two switch temperatures of each bed type a quadratic fit; outside them the

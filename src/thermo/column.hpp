@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "state/records.hpp"
+#include "thermo/saved.hpp"
 
 namespace ice {
 
@@ -31,8 +32,6 @@ struct ModelState;
 
 using FaceLev = FArray<double, kFace, kFace, kLevIce>;  // face velocities on the 65 ice levels
 using TempField = FArray<double, kHalo, kHalo, kLevT>;  // temperatures on the 82 levels
-using ColumnVec = FArray<double, kLevT>;                // one entry per temperature level
-using WColumn = FArray<double, kLevW>;                  // the 66 vertical-velocity interfaces
 
 // Distance in memory between two levels of one column of the level-last
 // fields: a column is walked with a pointer and this stride.
@@ -60,40 +59,6 @@ double ice_conductivity(double T);
 inline constexpr double kRhoIce = 910.0;       // kg m-3
 inline constexpr double kLatentHeat = 335000.0;  // J kg-1
 inline constexpr double kTcold = -70.0;        // floor of the solved temperatures
-
-// Saved values and working arrays of comptcoef. The window holds the
-// temperatures of rows j-2..j+2 as they stood at the start of the sub-step,
-// stored level-fastest (level, column) so that one column's levels lie
-// together; at level 65 each entry of columns 0..ni+1 holds the mean of the
-// basal half cell, 0.75 T(65) + 0.25 T(64), and the outer pads of the current
-// row (columns -1 and ni+2) the plain level values.
-//
-// The face velocities at the start of the sub-step (levels 2..65, level 65
-// the basal half cell's 0.75/0.25 mean) are worked out once per row and
-// face, also level-fastest: the x faces 0..ni of the current row (a column's
-// east face UT is face i, its west face UTM face i-1) and the y faces south
-// of the row times their metric factor (VST); the faces north of the row
-// (VSTM) are the south faces of the row before when that row worked them out
-// in the same sub-step. VF holds the south and the north faces, its two
-// halves swapping roles from row to row.
-struct ComptcoefSaved {
-    FArray<double, kLevIce, kFace> UF;               // x faces of row UFROW
-    FArray<double, kLevIce, kFace, Range{0, 1}> VF;  // y faces: half VSOUTH south of row VSROW, the other north
-    std::int32_t UFROW = -1;                         // row of UF (-1: none since the last row preparation)
-    std::int32_t VSROW = -1;                         // row whose south faces half VSOUTH holds (-1: none)
-    std::int32_t VSOUTH = 0;
-    double UFFP = 0.0, VSFP = 0.0;                   // time fractions of UF and of the south faces
-    FArray<double, kLevIce> CIRYDZ2;                 // 910 cp(T(k)) dz^2
-    FArray<double, kLevIce> TKPI;                    // harmonic-mean conductivity of the interface above k
-    FArray<double, kLevIce> ADVX, ADVY;              // horizontal advection of the column in this sub-step
-    FArray<double, kLevIce, Range{-1, mNA + 2}> TIJO;  // row j
-    FArray<double, kLevIce, Range{0, mNA + 1}> TIJMO, TIJM2O, TIJPO, TIJP2O;  // rows j-1, j-2, j+1, j+2
-};
-
-// Call counter of solvmtrx that rations its cold warning, for the whole run.
-struct SolvmtrxSaved {
-    std::int32_t IWARN = 0;
-};
 
 // Column coefficients. n = 0 prepares row j: it must be called with i = 1
 // (otherwise the run stops with "itn = 0, but i>1"), once per row before its

@@ -16,11 +16,6 @@ namespace ice {
 
 struct ModelState;
 
-// Saved first-call flags, one per domain, initially 1 (not initialised yet).
-struct InitthrmSaved {
-    DomArr<i32> ISTART = every_domain(1);
-};
-
 // newrun: the start mode of every domain (modcorevar.newrun); time and rexp
 // are not used; n is the integer flow-law exponent; mtype the flow-law type,
 // of which only Glen's law (2) is set up. A second call for a domain returns

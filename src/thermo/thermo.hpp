@@ -26,21 +26,6 @@ namespace ice {
 
 struct ModelState;
 
-// Values thermo keeps from call to call, and its working arrays.
-struct ThermoSaved {
-    HaloMapK<double> HOLD;                // m; thickness recorded at the previous temperature step
-    DomArr<i32> ISTART = every_domain(1);  // 1: no thickness recorded yet for the domain
-    i32 ICNTTPMERROR = 0;                 // "Tice(kTpm)<Tpm error" lines printed in the run
-    CellMap<double> TSURFO;               // level-1 temperature of each thick column at the start of the call
-    HaloMap<double> TBDS;                 // basal temperature of every cell at the start of the call
-    ColumnVec TDMTRX2;                    // bed diagonal for one step of the full dt (levels 66..82)
-    ColumnVec TMTRX4;                     // right-hand side of the column system
-    WColumn WCOL;                         // vertical velocities of the column being solved
-    // Vertical ice fluxes accumulated from the base, per face and level: the
-    // x faces of the current row, the y faces south and north of it.
-    FArray<double, kFace, kLevW> VK, VKY0, VKY1;
-};
-
 // Temperature step (check value 11; 12 is the same without recording the
 // thickness at the end), or with check value 10 only the recording of the
 // thickness h as the old thickness of domain ki. Any other check value stops
