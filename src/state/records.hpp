@@ -33,6 +33,7 @@ inline constexpr Range kLevT{1, NCFZ};       // the 82 temperature levels
 inline constexpr Range kLevW{1, NCZ + 1};    // the 66 vertical-velocity interfaces
 inline constexpr Range kLevBed{1, NTBZ};     // the 17 bed levels
 inline constexpr Range kLayVask{1, NLEV};    // the 12 VASK layers
+inline constexpr Range kLevVask{0, NLEV + 1}; // the 14 VASK levels: 0 surface, 1..12 layer mid-points, 13 base
 inline constexpr Range kStation{1, NSTATIONS};
 
 using i32 = std::int32_t;
@@ -332,7 +333,7 @@ struct ModBeddrag {
 // Vertical grid in scaled depth (0 surface, 1 base) and two horizontal constants.
 struct ModVaskgrid {
     FArray<double, kLayVask> dzeta;                // layer thicknesses (sum 1)
-    FArray<double, Range{0, NLEV + 1}> zeta;       // mid-layer levels, 0 and 1 at the ends
+    FArray<double, kLevVask> zeta;                 // mid-layer levels, 0 and 1 at the ends
     FArray<double, Range{0, NLEV}> zetah;          // layer interfaces
     double dd0{20000.0};  // m; horizontal grid spacing
     double gmin{2.5e-13}; // 1/yr2; floor of the squared strain rate
