@@ -47,6 +47,12 @@ template <typename T> using FaceMapK = FArray<T, kFace, kFace, kDom>;
 template <typename T> using CellMap = FArray<T, kCell, kCell>;
 template <typename T> using CellMapK = FArray<T, kCell, kCell, kDom>;
 
+// Fields on the VASK vertical grid of the hybrid core.
+using HaloVask = FArray<double, kHalo, kHalo, kLevVask>;  // halo grid x 14 levels (temperatures)
+using FaceVask = FArray<double, kFace, kFace, kLevVask>;  // face grid x 14 levels (velocities, heating)
+using CellVask = FArray<double, kCell, kCell, kLevVask>;  // cell grid x 14 levels (vertical integrals)
+using CellLay = FArray<double, kCell, kCell, kLayVask>;   // cell grid x 12 layers (flow factors)
+
 // ---------------------------------------------------------------------------
 // Grid, run control and switches
 
@@ -369,7 +375,7 @@ struct ModVaskvarhydrol {
 };
 
 struct ModVaskvartherm {
-    FArray<double, kCell, kCell, kLayVask> arh;  // flow-law rate factor on the 12 layers
+    CellLay arh;                                 // flow-law rate factor on the 12 layers
     CellMap<double> arhap;                       // its depth average
     i32 ifarhreset{1};
 };
