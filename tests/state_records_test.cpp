@@ -134,10 +134,16 @@ TEST_F(StateRecords, IndexRangesOfEachFamily) {
 }
 
 TEST(StateRecordsSize, WholeStateIsAbout130MB) {
-    const double mb = double(sizeof(ModelState)) / 1e6;
-    std::printf("sizeof(ModelState) = %zu bytes (%.1f MB)\n", sizeof(ModelState), mb);
+    // The records and saved values; the domain step's working fields (about
+    // 42 MB) come on top.
+    const double mb = double(sizeof(ModelState) - sizeof(DomainWork)) / 1e6;
+    const double work_mb = double(sizeof(DomainWork)) / 1e6;
+    std::printf("sizeof(ModelState) = %zu bytes (%.1f MB records, %.1f MB working fields)\n",
+                sizeof(ModelState), mb, work_mb);
     EXPECT_GT(mb, 120.0);
     EXPECT_LT(mb, 145.0);
+    EXPECT_GT(work_mb, 38.0);
+    EXPECT_LT(work_mb, 45.0);
     // The two 82-level temperature fields and the eight 65-level face fields
     // make up most of it.
     EXPECT_EQ(sizeof(ModIcetherm::tcs), std::size_t(162) * 162 * 82 * 8);

@@ -1,12 +1,13 @@
 // The one model-state object: every state record of the run, by value, and
 // the saved values that procedures keep from call to call. Procedures take it
-// by reference. It is about 130 MB, so it lives on the heap only.
+// by reference. It is about 170 MB, so it lives on the heap only.
 #pragma once
 
 #include <memory>
 
 #include "driver/saved.hpp"
 #include "dynamics/saved.hpp"
+#include "dynamics/workfields.hpp"
 #include "output/saved.hpp"
 #include "state/records.hpp"
 #include "state/saved.hpp"
@@ -95,6 +96,10 @@ struct ModelState {
     ModIcemask modicemask;
 
     Saved saved;
+
+    // Working fields of the domain step, shared by reference with the
+    // hybrid step (dynamics/workfields.hpp).
+    DomainWork domwork;
 };
 
 // Sets the non-zero initial values of the record arrays (the scalars carry

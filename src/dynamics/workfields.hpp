@@ -1,0 +1,54 @@
+// The working fields of the domain step: the fields that one long step of a
+// domain fills from the stored state or computes, and that the domain step,
+// its internal procedures and the hybrid step share by reference. They are
+// sized for the largest grid (about 42 MB, dominated by the previous-step
+// velocities on the 65 levels and the fields on the 14 VASK levels), so they
+// live inside the heap-allocated model state, once per run, and are never
+// put on the stack. Each call of the domain step fills them again before use.
+#pragma once
+
+#include <cstdint>
+
+#include "state/constants.hpp"
+#include "state/farray.hpp"
+#include "state/records.hpp"
+
+namespace ice {
+
+// The 14 levels of the VASK grid: 0 the surface, 1..12 the layer mid-points,
+// 13 the base.
+inline constexpr Range kLevVask{0, NLEV + 1};
+
+template <typename T> using HaloMapVask = FArray<T, kHalo, kHalo, kLevVask>;
+template <typename T> using FaceMapVask = FArray<T, kFace, kFace, kLevVask>;
+template <typename T> using FaceMapIce = FArray<T, kFace, kFace, kLevIce>;
+
+struct DomainWork {
+    HaloMap<double> Hn1;  // m; thickness advanced by the hybrid step
+    HaloMap<double> hb;   // m; bed elevation, -modicefields.hp (positive above sea level)
+    HaloMap<double> hdn;  // m; pressure surface, floating ice at flotation
+
+    FaceMapIce<double> uold, vold;  // m/yr; previous-step velocities on the 65 levels
+
+    CellMap<double> hfill;  // m; lake fill level of the domain, 0 throughout
+
+    // Velocity parts at the faces (m/yr): sliding or shelf flow, the
+    // deformational part of the depth average, and the surface-minus-base
+    // velocity of the shallow-ice profile.
+    FaceMap<double> ub, vb;
+    FaceMap<double> ud, vd;
+    FaceMap<double> uiz, viz;
+
+    HaloMapVask<double> tvask;  // degrees C; temperatures on the VASK levels
+    FaceMapVask<double> uvask, vvask;  // m/yr; velocities on the VASK levels
+    FaceMapVask<double> heatvask;      // J m-3 yr-1; strain heating on the VASK levels
+
+    std::int32_t ifnewtvask{1};  // 1: the hybrid step refills tvask and clears this
+    std::int32_t ifhmxold{};     // 1: hmxold holds the largest thickness of the previous check
+    double hmxold{};             // m
+
+    double tstmp{};  // yr; candidate ice time step of the time-step control
+    double tnew{};   // yr; end time of the current sub-step
+};
+
+}  // namespace ice
