@@ -15,10 +15,6 @@
 
 namespace ice {
 
-// The 14 levels of the VASK grid: 0 the surface, 1..12 the layer mid-points,
-// 13 the base.
-inline constexpr Range kLevVask{0, NLEV + 1};
-
 template <typename T> using HaloMapVask = FArray<T, kHalo, kHalo, kLevVask>;
 template <typename T> using FaceMapVask = FArray<T, kFace, kFace, kLevVask>;
 template <typename T> using FaceMapIce = FArray<T, kFace, kFace, kLevIce>;
