@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "fio/fio.hpp"
 #include "state/grid.hpp"
@@ -232,6 +235,28 @@ TEST_F(BedTemperatureFile, TruncatedFileEndsWithFileLayerReport) {
     const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("tbed.bin"), std::string::npos);
+}
+
+// The file is replaced whole: a run killed, or out of disk, while writing
+// it leaves the previous file of the earlier run as it was.
+TEST_F(BedTemperatureFile, WriteThatDiesLeavesThePreviousFileWhole) {
+    const std::string previous = write_coded(kNi, kNj);
+    for (const bool ignore_sigxfsz : {false, true}) {
+        SCOPED_TRACE(ignore_sigxfsz ? "write fails" : "killed");
+        const auto r = run_child([&] {
+            std::signal(SIGXFSZ, ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+            const struct rlimit lim = {2000, 2000};  // inside the temperature record
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            auto st = domain(kNi, kNj);
+            st->modicetherm.tcs.fill(1.0);
+            ice::outtbed0(*st, 0.0, 206);
+        });
+        EXPECT_EQ(r.status, ignore_sigxfsz ? 2 : -1) << r.err;
+        EXPECT_EQ(read_file("fort.206"), previous);
+    }
+    // The next run writes it afresh, the leftover of the killed one gone.
+    EXPECT_EQ(write_coded(kNi, kNj), previous);
+    EXPECT_EQ(testsupport::dir_entries("."), std::vector<std::string>{"fort.206"});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "fio/items.hpp"
 #include "fio/listread.hpp"
 #include "fio/textin.hpp"
+#include "support/child.hpp"
 
 namespace {
 
@@ -270,6 +271,34 @@ TEST(FioListReadDeathTest, LongBadValueIsShortened) {
         fio::list_read(in, items);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(2), "bad integer value 'q{60}\\.\\.\\.' for item 1");
+}
+
+// A value holding bytes that are not printable (NUL, control characters,
+// invalid UTF-8) is echoed escaped, so that the report stays one readable
+// line; valid UTF-8 stays as it is.
+TEST(FioListReadDeathTest, UnprintableBytesOfABadValueAreEscaped) {
+    struct Case {
+        std::string value;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {std::string("1\xff\x01", 3), "1\\xff\\x01"},
+        {std::string("a\0b\x1b[2J", 7), "a\\x00b\\x1b[2J"},
+        {"H\xc3\xb6he", "H\xc3\xb6he"},                     // U+00F6: kept
+        {"\xc3(\xed\xa0\x80", "\\xc3(\\xed\\xa0\\x80"},  // truncated sequence, surrogate
+        {"\xf0\x9f\x98\x80x", "\xf0\x9f\x98\x80x"},          // U+1F600: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto r = testsupport::run_child([&] {
+            std::int32_t v = 0;
+            TextIn in = TextIn::from_string(c.value + "\n", "f");
+            const In items[] = {In(v)};
+            fio::list_read(in, items);
+        });
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "icesheet: f, record 1: bad integer value '" + c.shown + "' for item 1 (an integer)\n");
+    }
 }
 
 // Consecutive reads share one input: each record starts on a new line, a

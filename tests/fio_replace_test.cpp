@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fio/replace_way.hpp"
 #include "support/child.hpp"
 #include "support/fixtures.hpp"
 #include "support/tmpdir.hpp"
@@ -50,9 +52,8 @@ TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
     write_int(31, 7);
     write_int(31, 8);
     // Until the commit the file holds what it held; the new records are beside it.
-    const std::string tmp = "fort.31.tmp" + std::to_string(::getpid());
     EXPECT_EQ(read_file("fort.31"), rec(9));
-    EXPECT_EQ(dir_entries("."), (std::vector<std::string>{"fort.31", tmp}));
+    EXPECT_EQ(dir_entries("."), (std::vector<std::string>{".fort.31.tmp", "fort.31"}));
     fio::replace_commit(31);
     EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8));
     EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
@@ -86,8 +87,7 @@ TEST_F(FioReplace, ReplacementAfterReadsAndInTheFolderOfTheFortFile) {
     EXPECT_EQ(read_int(31), 1);  // a continuation run reads the file first
     fio::replace_begin(31);
     write_int(31, 4);
-    EXPECT_EQ(dir_entries("sub"),
-              (std::vector<std::string>{"restart.bin", "restart.bin.tmp" + std::to_string(::getpid())}));
+    EXPECT_EQ(dir_entries("sub"), (std::vector<std::string>{".restart.bin.tmp", "restart.bin"}));
     fio::replace_commit(31);
     EXPECT_EQ(read_file("sub/restart.bin"), rec(4));
     EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"restart.bin"});
@@ -158,10 +158,107 @@ TEST_F(FioReplace, UncommittedReplacementNeverTouchesTheFile) {
         });
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(read_file("fort.31"), old);
-        EXPECT_EQ(dir_entries(".").size(), c.tmp_left ? 2u : 1u);
-        for (const auto& e : fs::directory_iterator("."))
-            if (e.path().filename() != "fort.31") fs::remove(e.path());
+        EXPECT_EQ(dir_entries("."), c.tmp_left ? (std::vector<std::string>{".fort.31.tmp", "fort.31"})
+                                               : std::vector<std::string>{"fort.31"});
+        // The next dump, in another process, replaces the leftover of a killed one.
+        const auto next = run_child([] {
+            fio::replace_begin(31);
+            write_int(31, 8);
+            fio::replace_commit(31);
+        });
+        EXPECT_EQ(next.status, testsupport::kBodyReturned) << next.err;
+        EXPECT_EQ(read_file("fort.31"), rec(8));
+        EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
     }
+}
+
+TEST(FioReplaceWay, DecidedFromWhatThePathHolds) {
+    using fio::ReplaceWay;
+    struct Case {
+        bool exists;
+        mode_t mode;
+        bool writable;
+        ReplaceWay way;
+    };
+    const std::vector<Case> cases = {
+        {false, 0, false, ReplaceWay::Rename},
+        {true, S_IFREG | 0644, true, ReplaceWay::Rename},
+        {true, S_IFREG | 0444, false, ReplaceWay::Refuse},
+        {true, S_IFREG | 0444, true, ReplaceWay::Rename},  // root may overwrite it
+        {true, S_IFCHR | 0666, true, ReplaceWay::InPlace},
+        {true, S_IFIFO | 0644, true, ReplaceWay::InPlace},
+        {true, S_IFIFO | 0444, false, ReplaceWay::InPlace},  // the open reports it
+        {true, S_IFSOCK | 0777, true, ReplaceWay::InPlace},
+        {true, S_IFBLK | 0660, true, ReplaceWay::InPlace},
+        {true, S_IFDIR | 0755, true, ReplaceWay::InPlace},  // the open reports it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(fio::replace_way(c.exists, c.mode, c.writable), c.way);
+    }
+}
+
+TEST_F(FioReplace, FifoIsWrittenInPlaceAndStaysAFifo) {
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ::setenv("FORT31", "pipe", 1);
+    std::string got;
+    std::thread reader([&] { got = read_file("pipe"); });
+    fio::replace_begin(31);
+    write_int(31, 7);
+    write_int(31, 8);
+    fio::replace_commit(31);
+    fio::close(31);
+    reader.join();
+    EXPECT_EQ(got, rec(7) + rec(8));
+    struct stat sb {};
+    ASSERT_EQ(::lstat("pipe", &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"pipe"});
+}
+
+TEST_F(FioReplace, DeviceIsWrittenInPlace) {
+    ::setenv("FORT31", "/dev/null", 1);
+    fio::replace_begin(31);
+    write_int(31, 7);
+    fio::replace_commit(31);
+    struct stat sb {};
+    ASSERT_EQ(::stat("/dev/null", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+    EXPECT_TRUE(dir_entries(".").empty());
+}
+
+TEST_F(FioReplace, UnwritableFileIsRefusedBeforeAnythingIsWritten) {
+    // As root every file is writable; the check then runs as an ordinary
+    // user in the child.
+    const bool root = ::geteuid() == 0;
+    write_file("fort.31", rec(1));
+    ASSERT_EQ(::chmod("fort.31", 0444), 0);
+    if (root) fs::permissions(".", fs::perms::all);
+    const auto r = run_child([&] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        fio::replace_begin(31);
+        write_int(31, 2);
+        fio::replace_commit(31);
+    });
+    if (r.status == 77) GTEST_SKIP() << "cannot change to an ordinary user";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "icesheet: file 'fort.31' (channel 31): cannot write: Permission denied\n");
+    EXPECT_EQ(read_file("fort.31"), rec(1));
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
+}
+
+TEST_F(FioReplace, FailedOpenOfTheTemporaryFileNamesIt) {
+    write_file("fort.31", rec(1));
+    fs::create_directory(".fort.31.tmp");  // cannot be removed nor opened as a file
+    const auto r = run_child([] {
+        fio::replace_begin(31);
+        write_int(31, 2);
+    });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "icesheet: file '.fort.31.tmp' (channel 31, temporary file of 'fort.31'): cannot open for writing: "
+              "Is a directory\n");
+    EXPECT_EQ(read_file("fort.31"), rec(1));
 }
 
 TEST_F(FioReplace, AtEndOfUnformattedChannels) {

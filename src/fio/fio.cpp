@@ -38,6 +38,7 @@
 
 #include "fio/format.hpp"
 #include "fio/listread.hpp"
+#include "fio/replace_way.hpp"
 #include "fio/textin.hpp"
 
 namespace fio {
@@ -76,8 +77,10 @@ struct Channel {
     std::string* sink = nullptr;
     bool sink_restart = false;
     // While a replacement of the file is pending (replace_begin): the
-    // channel's own file; `name` is then the temporary file written instead.
+    // channel's own file and how the reports name the channel otherwise;
+    // `name` and `desc` are then those of the temporary file written instead.
     std::string target;
+    std::string target_desc;
 };
 
 struct Table {
@@ -180,12 +183,18 @@ void close_file(Channel& ch, bool strict) {
 
 // Drops a pending replacement: the temporary file goes, the channel's own
 // file stays as it was. Used on every way out that does not commit.
+void end_replace(Channel& ch) {
+    ch.name.swap(ch.target);
+    ch.desc.swap(ch.target_desc);
+    ch.target.clear();
+    ch.target_desc.clear();
+}
+
 void abandon_replace(Channel& ch) {
     if (ch.target.empty()) return;
     close_file(ch, false);
     ::unlink(ch.name.c_str());
-    ch.name.swap(ch.target);
-    ch.target.clear();
+    end_replace(ch);
 }
 
 // Hands a file or folder to the disk; devices and file systems that have
@@ -203,6 +212,15 @@ std::string folder_of(const std::string& path) {
     const std::size_t k = path.rfind('/');
     if (k == std::string::npos) return ".";
     return k == 0 ? std::string("/") : path.substr(0, k);
+}
+
+// The temporary file of a replacement: one fixed hidden name beside the
+// file, so that the leftover of a dump killed from outside is replaced by
+// the next dump rather than piling up.
+std::string temporary_of(const std::string& path) {
+    const std::size_t k = path.rfind('/');
+    const std::size_t b = k == std::string::npos ? 0 : k + 1;
+    return path.substr(0, b) + "." + path.substr(b) + ".tmp";
 }
 
 // The file that a write through `path` lands in: symbolic links followed,
@@ -370,18 +388,69 @@ void flush_all(bool strict) {
     if (std::fflush(stdout) != 0 && strict) die({describe_unit(kStdout), ": write failed: ", std::strerror(errno)});
 }
 
+// Length of the valid UTF-8 sequence of more than one byte at the start of
+// s, 0 when there is none.
+std::size_t utf8_sequence(std::string_view s) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const auto cont = [&](std::size_t k) { return k < s.size() && (b(k) & 0xc0u) == 0x80u; };
+    const unsigned char c = b(0);
+    if (c >= 0xc2 && c <= 0xdf) return cont(1) ? 2 : 0;
+    if (c >= 0xe0 && c <= 0xef) {
+        if (!cont(1) || !cont(2)) return 0;
+        if (c == 0xe0 && b(1) < 0xa0) return 0;   // overlong
+        if (c == 0xed && b(1) >= 0xa0) return 0;  // surrogates
+        return 3;
+    }
+    if (c >= 0xf0 && c <= 0xf4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if (c == 0xf0 && b(1) < 0x90) return 0;   // overlong
+        if (c == 0xf4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// Writes a piece of a report so that it stays one readable line: printable
+// characters and valid UTF-8 as they are, every other byte (control
+// characters, NUL, bytes of invalid UTF-8) as \xhh.
+void write_readable(std::string_view s) {
+    std::size_t k = 0;
+    while (k < s.size()) {
+        std::size_t e = k;
+        while (e < s.size()) {
+            const unsigned char c = static_cast<unsigned char>(s[e]);
+            if (c >= 0x20 && c < 0x7f) {
+                ++e;
+            } else if (const std::size_t n = c >= 0x80 ? utf8_sequence(s.substr(e)) : 0; n > 0) {
+                e += n;
+            } else {
+                break;
+            }
+        }
+        std::fwrite(s.data() + k, 1, e - k, stderr);
+        if (e == s.size()) break;
+        static constexpr char hex[] = "0123456789abcdef";
+        const unsigned char c = static_cast<unsigned char>(s[e]);
+        const char esc[4] = {'\\', 'x', hex[c >> 4], hex[c & 0xfu]};
+        std::fwrite(esc, 1, sizeof esc, stderr);
+        k = e + 1;
+    }
+}
+
 void die(std::initializer_list<std::string_view> pieces) {
     Table& t = table();
-    if (!t.failing) {
-        t.failing = true;
-        flush_all(false);
-        for (auto& [unit, ch] : t.channels) abandon_replace(*ch);
-    }
+    const bool first = !t.failing;
+    t.failing = true;
+    if (first) flush_all(false);
     static constexpr std::string_view head = "icesheet: ";
     std::fwrite(head.data(), 1, head.size(), stderr);
-    for (const std::string_view p : pieces) std::fwrite(p.data(), 1, p.size(), stderr);
+    for (const std::string_view p : pieces) write_readable(p);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+    // Only now: the pieces may be the names of the channels whose pending
+    // replacements go.
+    if (first)
+        for (auto& [unit, ch] : t.channels) abandon_replace(*ch);
     std::exit(2);
 }
 
@@ -408,6 +477,12 @@ void write_text(int unit, const std::string& text) {
 }
 
 }  // namespace
+
+ReplaceWay replace_way(bool exists, mode_t mode, bool writable) {
+    if (!exists) return ReplaceWay::Rename;
+    if (!S_ISREG(mode)) return ReplaceWay::InPlace;
+    return writable ? ReplaceWay::Rename : ReplaceWay::Refuse;
+}
 
 void open_old(int unit, std::string_view name, Form form) {
     guarded(unit, [&] {
@@ -639,24 +714,47 @@ void replace_begin(int unit) {
         close_file(ch, true);
         // Through a link the file it names is replaced, not the link, and the
         // temporary file goes beside that file.
-        ch.target = through_links(ch.name);
-        ch.name = ch.target + ".tmp" + std::to_string(::getpid());
-        ::unlink(ch.name.c_str());  // a leftover of an earlier process with the same id
+        std::string real = through_links(ch.name);
+        struct stat sb {};
+        const bool exists = ::stat(real.c_str(), &sb) == 0;
+        int access_err = 0;
+        if (exists && ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) access_err = errno;
+        switch (replace_way(exists, sb.st_mode, exists && access_err == 0)) {
+            case ReplaceWay::InPlace:
+                // The channel waits at its start: the next write opens the
+                // file itself as an overwrite does.
+                return;
+            case ReplaceWay::Refuse:
+                fail_errno(ch, "cannot write", access_err);
+            case ReplaceWay::Rename:
+                break;
+        }
+        ch.target = std::move(real);
+        ch.name = temporary_of(ch.target);
+        ch.target_desc = ch.desc;
+        ch.desc = describe_file(ch.name, unit);
+        ch.desc.insert(ch.desc.size() - 1, ", temporary file of '" + ch.target + "'");
+        ::unlink(ch.name.c_str());  // the leftover of a dump that was killed
     });
 }
 
 void replace_commit(int unit) {
     guarded(unit, [&] {
         Channel* found = find(unit);
-        if (found == nullptr || found->target.empty()) return;
+        if (found == nullptr) return;
         Channel& ch = *found;
+        if (ch.target.empty()) {
+            // Written in place (or nothing pending): hand it to the system.
+            if (ch.fp != nullptr && ch.mode == Mode::Writing && ch.owns_fp && std::fflush(ch.fp) != 0)
+                fail_errno(ch, "write failed", errno);
+            return;
+        }
         if (ch.fp != nullptr && ch.mode == Mode::Writing && std::fflush(ch.fp) != 0)
             fail_errno(ch, "write failed", errno);
         struct stat sb {};
         if (::stat(ch.name.c_str(), &sb) != 0) {
             // Nothing was written since replace_begin: the file stays as it was.
-            ch.name.swap(ch.target);
-            ch.target.clear();
+            end_replace(ch);
             return;
         }
         // The new file takes the access rights of the one it replaces, as an
@@ -666,8 +764,7 @@ void replace_commit(int unit) {
             fail_errno(ch, "cannot set the access rights of the new file", errno);
         if (const int err = sync_path(ch.name); err != 0) fail_errno(ch, "flush to disk failed", err);
         if (::rename(ch.name.c_str(), ch.target.c_str()) != 0) fail_errno(ch, "cannot replace the file", errno);
-        ch.name.swap(ch.target);
-        ch.target.clear();
+        end_replace(ch);
         if (const int err = sync_path(folder_of(ch.name)); err != 0)
             fail_errno(ch, "flush of its folder to disk failed", err);
     });

@@ -80,14 +80,18 @@ std::string file_name(int unit);
 bool at_end(int unit);
 
 // Replacing a channel's file whole. replace_begin rewinds the channel and
-// sends its following writes to a temporary file "<file>.tmp<pid>" beside the
-// channel's file; replace_commit writes that out, flushes it to disk, renames
-// it over the channel's file and flushes the folder, after which the channel
-// is connected to its file again, positioned at its end. Until the commit the
-// channel's file is untouched: a run that ends or dies before it (or a close
-// of the channel) leaves the previous file whole. The layer's stops and
-// reports remove the temporary file; a process killed from outside leaves it
-// behind.
+// sends its following writes to a temporary file beside the channel's file
+// (the fixed hidden name ".<file>.tmp", so that a leftover of a killed dump
+// is replaced by the next one); replace_commit writes that out, flushes it
+// to disk, renames it over the channel's file and flushes the folder, after
+// which the channel is connected to its file again, positioned at its end.
+// Until the commit the channel's file is untouched: a run that ends or dies
+// before it (or a close of the channel) leaves the previous file whole. The
+// layer's stops and reports remove the temporary file. When the channel's
+// file exists and is not a regular file (a device, a FIFO) it is written in
+// place instead and never renamed over; a regular file that the process may
+// not write is refused with the layer's report ("cannot write") before
+// anything is written (see fio/replace_way.hpp).
 void replace_begin(int unit);
 void replace_commit(int unit);
 

@@ -66,6 +66,9 @@ void outtbed0(ModelState& st, double time, i32 base) {
         const i32 iu = base + ki - 1;
         const i32 nlev = kBedLevels, nip2 = g.ni + 2, njp2 = g.nj + 2, version = IbedTversion;
         const double scale = kBedScale, depth = kBedDepth;
+        // The file is replaced whole: a run killed while writing it leaves
+        // the previous one as it was.
+        fio::replace_begin(iu);
         fio::write_unf(iu, {fio::bytes_of(nlev), fio::bytes_of(scale), fio::bytes_of(depth)});
         fio::write_unf(iu, {fio::bytes_of(nip2), fio::bytes_of(njp2), fio::bytes_of(g.xlonmi(ki)),
                             fio::bytes_of(g.xlonma(ki)), fio::bytes_of(g.ylatmi(ki)), fio::bytes_of(g.ylatma(ki)),
@@ -74,6 +77,7 @@ void outtbed0(ModelState& st, double time, i32 base) {
         gather_bed(st, ki, buf);
         fio::write_unf(iu, {std::as_bytes(std::span<const double>(buf))});
         fio::write_unf(iu, {fio::bytes_of(version)});
+        fio::replace_commit(iu);
         if (st.modflags.ifhead == 1) fio::write_list(fio::kStdout, {"T_rock written for ki= ", ki, "at time", time});
     }
 }

@@ -14,8 +14,9 @@ struct ModelState;
 
 // Writes the bed-temperature file of every domain on channel base + ki - 1
 // (the run passes 206) from the stored temperatures modicetherm.tcs. time is
-// the run time at the end of the run, only logged. The channel is neither
-// opened, rewound, flushed nor closed here.
+// the run time at the end of the run, only logged. The channel's file is
+// replaced whole, as the restart file is (fio::replace_begin/replace_commit):
+// a run killed while writing it leaves the previous file as it was.
 void outtbed0(ModelState& st, double time, std::int32_t base);
 
 // Reads the bed-temperature file of domain ki (the name from the run script,
