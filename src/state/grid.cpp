@@ -80,6 +80,9 @@ void seticegrid(ModelState& st) {
 
         g.xcglonllmi(ki) = g.xlonllmi(ki) - g.dphid / 2.0;
         g.ycglatllma(ki) = g.ylatllma(ki) + g.dthed / 2.0;
+        // Centre of the eastern halo column: the eastern limit of a longitude
+        // before it is taken 360 degrees west.
+        g.xcglonllma(ki) = g.xlonllma(ki) + g.dphid / 2.0;
         g.nxi(ki) = cell_count(g.xlonma(ki) - g.xlonmi(ki), g.dphid, ki);
         g.nyi(ki) = cell_count(g.ylatma(ki) - g.ylatmi(ki), g.dthed, ki);
         g.nxill(ki) = g.nxi(ki);
@@ -138,6 +141,8 @@ void cdim(ModelState& st, std::int32_t ki) {
     g.nj = g.nyi(ki);
     g.nip = g.ni + 1;
     g.njp = g.nj + 1;
+    g.nlli = g.nxill(ki);
+    g.nllj = g.nyjll(ki);
     const int ni = g.ni;
     const int nj = g.nj;
 
