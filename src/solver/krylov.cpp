@@ -1,0 +1,297 @@
+#include "solver/krylov.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+
+#include "solver/ssor.hpp"
+
+namespace ice::solver {
+
+namespace {
+
+using std::size_t;
+
+bool finite(double v) { return std::isfinite(v); }
+
+double dot(const double* x, const double* y, int n) {
+    double s = 0.0;
+    for (int k = 1; k <= n; ++k) s += x[k] * y[k];
+    return s;
+}
+
+double norm(const double* x, int n) { return std::sqrt(dot(x, x, n)); }
+
+// Work vectors of n + 1 reals, entry 0 kept at 0.
+struct Vectors {
+    double* base;
+    size_t np;
+    double* operator[](size_t i) const { return base + i * np; }
+};
+
+// The system, its right-hand side and iterate, and the two operators.
+struct Problem {
+    const PrimaryMatrix& a;
+    const Ssor& m;
+    std::span<const double> b;
+    std::span<double> x;
+    double bnorm;
+};
+
+// res := b - A x, worked out from the iterate, with `scratch` as a padded
+// copy of x. Returns ||res|| / ||b||.
+double true_residual(const Problem& p, double* res, double* scratch) {
+    const int n = p.a.n;
+    for (int k = 1; k <= n; ++k) scratch[k] = p.x[static_cast<size_t>(k - 1)];
+    matvec(p.a, scratch, res);
+    for (int k = 1; k <= n; ++k) res[k] = p.b[static_cast<size_t>(k - 1)] - res[k];
+    return norm(res, n) / p.bnorm;
+}
+
+Result done(int status, int it, double value) { return Result{status, it, value}; }
+
+// BiCGSTAB with the preconditioner on the right: A M^-1 y = b, x = M^-1 y.
+// A breakdown of the recurrences (the shadow residual orthogonal to the
+// residual or to A M^-1 p, or a zero step omega) restarts them from the
+// current residual; a breakdown straight after a restart is a breakdown of
+// the method. When the updated residual says the tolerance is met, the true
+// residual decides; when it is not met after all, the true residual replaces
+// the updated one and the iteration goes on.
+Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
+    const int n = pr.a.n;
+    double* r = v[0];
+    double* rh = v[1];
+    double* p = v[2];
+    double* av = v[3];
+    double* ph = v[4];
+    double* t = v[5];
+    auto xk = [&](int k) -> double& { return pr.x[static_cast<size_t>(k - 1)]; };
+
+    double res = true_residual(pr, r, ph);
+    if (!finite(res)) return done(kNonFiniteIterate, 0, res);
+    if (res <= s.zeta) return done(kConverged, 0, res);
+
+    const double lim = s.zeta * pr.bnorm;
+    double rho_prev = 1.0, alpha = 1.0, om = 1.0, rh_sq = 0.0;
+    bool fresh = true;
+    int it = 0;
+    while (it < s.itmax) {
+        if (fresh) {
+            for (int k = 1; k <= n; ++k) rh[k] = r[k];
+            rh_sq = dot(rh, rh, n);
+        }
+        const double rho = dot(rh, r, n);
+        if (!finite(rho)) return done(kNonFiniteIterate, it, rho);
+        if (fresh) {
+            for (int k = 1; k <= n; ++k) p[k] = r[k];
+        } else {
+            if (std::fabs(rho) < DBL_EPSILON * DBL_EPSILON * rh_sq) {
+                fresh = true;
+                continue;
+            }
+            const double beta = (rho / rho_prev) * (alpha / om);
+            for (int k = 1; k <= n; ++k) p[k] = r[k] + beta * (p[k] - om * av[k]);
+        }
+        pr.m.apply(p, ph);
+        matvec(pr.a, ph, av);
+        const double sigma = dot(rh, av, n);
+        if (!finite(sigma)) return done(kNonFiniteIterate, it, sigma);
+        if (sigma == 0.0) {
+            if (fresh) return done(kBreakdown, it, res);
+            fresh = true;
+            continue;
+        }
+        alpha = rho / sigma;
+        for (int k = 1; k <= n; ++k) r[k] -= alpha * av[k];
+        for (int k = 1; k <= n; ++k) xk(k) += alpha * ph[k];
+        const double snorm = norm(r, n);
+        if (!finite(snorm)) return done(kNonFiniteIterate, it + 1, snorm);
+        if (snorm <= lim) {
+            res = true_residual(pr, t, ph);
+            if (!finite(res)) return done(kNonFiniteIterate, it + 1, res);
+            if (res <= s.zeta) return done(kConverged, it + 1, res);
+            for (int k = 1; k <= n; ++k) r[k] = t[k];
+        }
+        pr.m.apply(r, ph);
+        matvec(pr.a, ph, t);
+        const double tt = dot(t, t, n);
+        const double ts = dot(t, r, n);
+        if (!finite(tt) || !finite(ts)) return done(kNonFiniteIterate, it + 1, tt);
+        if (tt == 0.0) return done(kBreakdown, it + 1, res);  // A M^-1 s = 0 with s not 0
+        om = ts / tt;
+        for (int k = 1; k <= n; ++k) xk(k) += om * ph[k];
+        for (int k = 1; k <= n; ++k) r[k] -= om * t[k];
+        ++it;
+        const double rnorm = norm(r, n);
+        if (!finite(rnorm)) return done(kNonFiniteIterate, it, rnorm);
+        if (rnorm <= lim) {
+            res = true_residual(pr, t, ph);
+            if (!finite(res)) return done(kNonFiniteIterate, it, res);
+            if (res <= s.zeta) return done(kConverged, it, res);
+            for (int k = 1; k <= n; ++k) r[k] = t[k];
+        }
+        rho_prev = rho;
+        fresh = om == 0.0;
+    }
+    res = true_residual(pr, t, ph);
+    if (!finite(res)) return done(kNonFiniteIterate, it, res);
+    return done(res <= s.zeta ? kConverged : kNotConverged, it, res);
+}
+
+// GMRES restarted after ns1 directions, the preconditioner on the right.
+// The Arnoldi basis is orthogonalised by modified Gram-Schmidt and the
+// least-squares problem reduced by Givens rotations as it grows, whose last
+// entry estimates the residual. A cycle ends when the estimate meets the
+// tolerance, when ns1 directions are used or at the iteration limit; the
+// next cycle starts from the true residual of the updated iterate, which
+// decides convergence. Iterations count directions over all cycles.
+Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
+    const int n = pr.a.n;
+    const int m = s.ns1;
+    const size_t ms = static_cast<size_t>(m);
+    double* z = v[0];
+    auto basis = [&](int i) { return v[static_cast<size_t>(i) + 1]; };
+    double* h = small;             // Hessenberg matrix, (m + 1) x m, column j at j (m + 1)
+    double* cs = h + (ms + 1) * ms;
+    double* sn = cs + ms;
+    double* g = sn + ms;           // m + 1
+    double* y = g + ms + 1;        // m
+    auto H = [&](int i, int j) -> double& { return h[static_cast<size_t>(i) + static_cast<size_t>(j) * (ms + 1)]; };
+    auto xk = [&](int k) -> double& { return pr.x[static_cast<size_t>(k - 1)]; };
+
+    const double lim = s.zeta * pr.bnorm;
+    int it = 0;
+    for (;;) {
+        double* v0 = basis(0);
+        const double res = true_residual(pr, v0, z);
+        if (!finite(res)) return done(kNonFiniteIterate, it, res);
+        if (res <= s.zeta) return done(kConverged, it, res);
+        if (it >= s.itmax) return done(kNotConverged, it, res);
+        const double beta = norm(v0, n);
+        for (int k = 1; k <= n; ++k) v0[k] /= beta;
+        g[0] = beta;
+        int j = 0;
+        while (j < m && it < s.itmax) {
+            double* w = basis(j + 1);
+            pr.m.apply(basis(j), z);
+            matvec(pr.a, z, w);
+            for (int i = 0; i <= j; ++i) {
+                const double* vi = basis(i);
+                const double hij = dot(w, vi, n);
+                H(i, j) = hij;
+                for (int k = 1; k <= n; ++k) w[k] -= hij * vi[k];
+            }
+            const double hn = norm(w, n);
+            H(j + 1, j) = hn;
+            for (int i = 0; i < j; ++i) {
+                const double a = H(i, j), b = H(i + 1, j);
+                H(i, j) = cs[i] * a + sn[i] * b;
+                H(i + 1, j) = -sn[i] * a + cs[i] * b;
+            }
+            const double a = H(j, j), b = H(j + 1, j);
+            const double rr = std::sqrt(a * a + b * b);
+            if (!finite(rr) || !finite(g[j])) return done(kNonFiniteIterate, it, rr);
+            if (rr == 0.0) return done(kBreakdown, it, res);  // A M^-1 v(j) in the span of the basis before it
+            cs[j] = a / rr;
+            sn[j] = b / rr;
+            H(j, j) = rr;
+            H(j + 1, j) = 0.0;
+            g[j + 1] = -sn[j] * g[j];
+            g[j] = cs[j] * g[j];
+            ++it;
+            ++j;
+            if (hn == 0.0 || std::fabs(g[j]) <= lim) break;
+            for (int k = 1; k <= n; ++k) w[k] /= hn;
+        }
+        // y := R^-1 g over the j directions of this cycle; x += M^-1 (V y).
+        for (int i = j - 1; i >= 0; --i) {
+            double sum = g[i];
+            for (int l = i + 1; l < j; ++l) sum -= H(i, l) * y[l];
+            y[i] = sum / H(i, i);
+        }
+        for (int k = 1; k <= n; ++k) z[k] = 0.0;
+        for (int i = 0; i < j; ++i) {
+            const double* vi = basis(i);
+            const double yi = y[i];
+            for (int k = 1; k <= n; ++k) z[k] += yi * vi[k];
+        }
+        pr.m.apply(z, z);
+        for (int k = 1; k <= n; ++k) xk(k) += z[k];
+    }
+}
+
+size_t vectors_needed(const Settings& s) {
+    return s.accelerator == Accelerator::gmres ? static_cast<size_t>(s.ns1) + 2 : 6;
+}
+
+size_t small_needed(const Settings& s) {
+    if (s.accelerator != Accelerator::gmres) return 0;
+    const size_t m = static_cast<size_t>(s.ns1);
+    return (m + 1) * m + 2 * m + (m + 1) + m;
+}
+
+bool settings_usable(const Settings& s) {
+    if (s.itmax < 0 || !(s.zeta > 0.0) || !finite(s.zeta)) return false;
+    if (!(s.omega > 0.0 && s.omega < 2.0)) return false;
+    return s.accelerator != Accelerator::gmres || s.ns1 >= 1;
+}
+
+}  // namespace
+
+size_t workspace_size(int n, int maxnz, const Settings& s) {
+    if (n < 1 || maxnz < 1) return 0;
+    return Ssor::workspace_size(n, maxnz) + vectors_needed(s) * (static_cast<size_t>(n) + 1) + small_needed(s);
+}
+
+Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<double> x, const Settings& s,
+             std::span<double> work) {
+    const int n = a.n;
+    if (n < 1 || n > a.ndim || a.maxnz < 1 || a.coef == nullptr || a.jcoef == nullptr) return done(kBadArgument, 0, 0.0);
+    if (rhs.size() < static_cast<size_t>(n) || x.size() < static_cast<size_t>(n) || !settings_usable(s))
+        return done(kBadArgument, 0, 0.0);
+    if (work.size() < workspace_size(n, a.maxnz, s)) return done(kWorkTooSmall, 0, 0.0);
+
+    // The storage: the diagonal of row k in entry 1 with column k; the other
+    // entries with a column in 1..n other than k, or empty (coefficient 0).
+    const size_t nd = static_cast<size_t>(a.ndim);
+    for (int k = 1; k <= n; ++k) {
+        if (a.jcoef[k - 1] != k) return done(kBadArgument, 0, 0.0);
+        for (int m = 1; m < a.maxnz; ++m) {
+            const size_t e = static_cast<size_t>(k - 1) + static_cast<size_t>(m) * nd;
+            const std::int32_t col = a.jcoef[e];
+            if (col < 0 || col > n || col == k || (col == 0 && a.coef[e] != 0.0)) return done(kBadArgument, 0, 0.0);
+        }
+    }
+    for (int k = 1; k <= n; ++k)
+        if (!finite(a.coef[k - 1]) || a.coef[k - 1] == 0.0) return done(kBadDiagonal, 0, 0.0);
+    for (int m = 1; m < a.maxnz; ++m)
+        for (int k = 1; k <= n; ++k)
+            if (!finite(a.coef[static_cast<size_t>(k - 1) + static_cast<size_t>(m) * nd]))
+                return done(kNonFiniteInput, 0, 0.0);
+    double bsq = 0.0;
+    for (int k = 0; k < n; ++k) {
+        if (!finite(rhs[static_cast<size_t>(k)]) || !finite(x[static_cast<size_t>(k)])) return done(kNonFiniteInput, 0, 0.0);
+        bsq += rhs[static_cast<size_t>(k)] * rhs[static_cast<size_t>(k)];
+    }
+    const double bnorm = std::sqrt(bsq);
+    if (!finite(bnorm)) return done(kNonFiniteInput, 0, 0.0);
+    if (bnorm == 0.0) {
+        // The solution of a nonsingular system with a zero right-hand side.
+        for (int k = 0; k < n; ++k) x[static_cast<size_t>(k)] = 0.0;
+        return done(kConverged, 0, 0.0);
+    }
+
+    // Every vector starts at 0, whatever an earlier solve left in the work
+    // space, so that the sweeps never read a stale value.
+    const size_t need = workspace_size(n, a.maxnz, s);
+    for (size_t i = 0; i < need; ++i) work[i] = 0.0;
+    Ssor m;
+    if (m.build(a, s.omega, work.data()) != kConverged) return done(kBadDiagonal, 0, 0.0);
+    const size_t np = static_cast<size_t>(n) + 1;
+    Vectors v{work.data() + Ssor::workspace_size(n, a.maxnz), np};
+    const Problem pr{a, m, rhs, x, bnorm};
+    if (s.accelerator == Accelerator::gmres) return gmres(pr, s, v, v[vectors_needed(s)]);
+    return bicgstab(pr, s, v);
+}
+
+}  // namespace ice::solver

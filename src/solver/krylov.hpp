@@ -1,0 +1,72 @@
+// Iterative solution of a nonsymmetric sparse system held in primary storage:
+// an SSOR preconditioner applied from the right and one of two Krylov
+// accelerators, BiCGSTAB or restarted GMRES.
+//
+// Both accelerators stop on the same measure, the relative true residual
+// ||b - A x|| / ||b|| of the current iterate. The recursively updated
+// residuals of the accelerators only say when to look: every convergence
+// decision, and the stopping value reported, come from a residual worked out
+// afresh from the iterate. So the two methods can be compared with each other
+// and with one tolerance, and a caller that tests the reported value against
+// a looser tolerance of its own is testing the residual of the solution it
+// gets back.
+//
+// The solver writes nothing and allocates nothing: the caller hands it a work
+// space (workspace_size tells how much is needed) and keeps it for the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace ice::solver {
+
+// Primary storage: row k (1..n) holds its diagonal in entry 1, with column
+// number k, and up to maxnz - 1 off-diagonal coefficients with their column
+// numbers in entries 2..maxnz; an empty entry has coefficient 0 and column 0.
+// Entry m of row k lies at index (k - 1) + (m - 1) ndim of coef and jcoef:
+// the row index varies fastest, as in a model array (ndim, maxnz).
+struct PrimaryMatrix {
+    int ndim = 0;   // rows the arrays hold
+    int n = 0;      // rows of the system, 1..ndim
+    int maxnz = 0;  // entries per row
+    const double* coef = nullptr;
+    const std::int32_t* jcoef = nullptr;
+};
+
+enum class Accelerator { bicgstab, gmres };
+
+struct Settings {
+    Accelerator accelerator = Accelerator::bicgstab;
+    int itmax = 0;       // iteration limit (BiCGSTAB steps, or GMRES directions in all)
+    double zeta = 0.0;   // tolerance on ||b - A x|| / ||b||
+    int ns1 = 0;         // GMRES: directions kept before a restart
+    double omega = 1.0;  // SSOR relaxation factor, 0 < omega < 2
+};
+
+// Status of a solve.
+inline constexpr int kConverged = 0;          // stopping value at or below zeta
+inline constexpr int kNotConverged = 1;       // iteration limit reached above zeta; x is the last iterate
+inline constexpr int kBadArgument = -1;       // sizes, settings or storage not usable
+inline constexpr int kBadDiagonal = -2;       // a zero or non-finite diagonal entry
+inline constexpr int kNonFiniteInput = -3;    // a non-finite coefficient, right-hand side or initial guess
+inline constexpr int kBreakdown = -4;         // the accelerator broke down (singular system)
+inline constexpr int kNonFiniteIterate = -5;  // a non-finite value arose during the iteration
+inline constexpr int kWorkTooSmall = -6;      // the work space is smaller than workspace_size
+
+struct Result {
+    int status = kBadArgument;
+    int iterations = 0;       // iterations done in all (GMRES: directions over every restart)
+    double stop_value = 0.0;  // relative true residual of x on return (0 when not worked out)
+};
+
+// Reals of work space that a solve of n rows with maxnz entries a row needs.
+std::size_t workspace_size(int n, int maxnz, const Settings& settings);
+
+// Solves A x = rhs, starting from the values in x (rhs and x hold rows
+// 1..n at indices 0..n-1). On status 0 or 1, x holds the last iterate; on an
+// error status it may hold a partly updated iterate.
+Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<double> x,
+             const Settings& settings, std::span<double> work);
+
+}  // namespace ice::solver
