@@ -10,4 +10,58 @@
 
 namespace ice {
 
+// Threshold phase of the surge diagnostics: the running statistics of the
+// gate flux (km3/yr) until the surge start time, and whether the threshold
+// has been fixed.
+struct DiagnolissqthrSaved {
+    std::int32_t NTSTEP = 0;  // calls so far
+    double RMICFLUX = 0.0;    // running mean of the gate flux
+    double RMVAR = 0.0;       // running sum of squared deviations
+    std::int32_t HEAD = 0;    // 1 once the threshold is fixed
+};
+
+// Event phase of the surge diagnostics: run-wide statistics of the box and
+// the gate, and the state of the surge-event detector. Shared by all
+// domains; not carried by the restart file.
+struct DiagnolissqSaved {
+    std::int32_t INEW = 1;   // 1 until the first call
+    std::int32_t NSUC = 20;  // consecutive calls that start or end an event; int(20/delt) from the first call
+    std::int32_t KAP = 1;    // 1 until the extremes hold a first value
+    std::int32_t NTS = 0;    // statistics calls (flag 0)
+    double RMICFLUX = 0.0, RMICFLUXVAR = 0.0, RICDELTA = 0.0;  // gate flux: running mean, squared deviations, last deviation
+    double RMXICD = 0.0, RMNICD = 0.0;  // m; mean box thickness, largest and smallest
+    double RMXVOL = 0.0, RMNVOL = 0.0;  // m3; box volume
+    double RMXAR = 0.0, RMNAR = 0.0;    // m2; ice-covered box area
+    double RMXUAV = 0.0, RMNUAV = 0.0;  // m/yr; row-80 mean speed
+    double RMXICF = 0.0, RMNICF = 0.0;  // km3/yr; gate flux
+    double RMXBTP = 0.0, RMNBTP = 0.0;  // degrees C; mean basal temperature relative to melting
+    double HMAX = 0.0;     // m; largest thickness seen
+    double RMXSEXT = 0.0;  // rows; largest mean southern extent
+    std::int32_t IMICFL = 0;    // 0 quiet, 1 in an event
+    std::int32_t ICTRL = 0;     // consecutive quiet calls above the threshold
+    std::int32_t IREVCTRL = 0;  // consecutive in-event calls below the threshold
+    std::int32_t NPEAKS = 0;    // events started
+    std::int32_t NHBORG = 0, NHSORG = 0;  // events of west and of east origin
+    double TSTART = 0.0, TEND = 0.0;  // yr; start of the current or last event, end of the last finished one
+    double DURBP = 0.0;               // yr; time from the previous event's end to this one's start
+    double RMDUR = 0.0, RMVAR = 0.0;      // event durations: running mean, squared deviations
+    double RMDURBP = 0.0, RMVARBP = 0.0;  // times between events: the same
+    double HOSMH = 0.0, HOSVOL = 0.0;        // m, m3; box mean thickness and volume at the event start
+    double WARMARHOS = 0.0, SURGHOS = 0.0;   // m2; warm-based and fast box area at the event start
+    std::int32_t ICOUNT7 = 0;                // calls counted in the current event
+    double RICFLUXCUM = 0.0, RICFLUXEECUM = 0.0;  // km3/yr; gate and east-edge flux summed over the event
+    double HOMXICFLUX = 0.0;                      // km3/yr; largest gate flux of the event
+    double RICVELMXHO = 0.0, RICVELAVEHO = 0.0;   // m/yr; largest and summed row-80 speed of the event
+};
+
+// First-call switch of the longitude-latitude gate flux (its console line).
+struct HudhfluxSaved {
+    std::int32_t ISTART = 1;
+};
+
+// First-call switch of the regional stream flux (its console line).
+struct StreamfluxSaved {
+    std::int32_t ISTART = 1;
+};
+
 }  // namespace ice

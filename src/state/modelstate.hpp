@@ -45,6 +45,10 @@ struct Saved {
     // Ice dynamics (dynamics/saved.hpp).
 
     // Output and diagnostics (output/saved.hpp).
+    DiagnolissqthrSaved diagnolissqthr;
+    DiagnolissqSaved diagnolissq;
+    HudhfluxSaved hudhflux;
+    StreamfluxSaved streamflux;
 };
 
 struct ModelState {
