@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
 using testsupport::FreshModelInWorkdir;
 using testsupport::read_file;
+using testsupport::li;
 using testsupport::run_child;
 using testsupport::with_console;
 using testsupport::write_file;
@@ -99,7 +102,10 @@ TEST_F(Readparms, LineNumberChoosesTheSet) {
         int n;
         double rmu;
     };
-    for (const Case c : {Case{1, 1.0}, Case{0, 1.0}, Case{-4, 1.0}, Case{3, 3.0}, Case{4, 4.0}}) {
+    // The smallest 32-bit line number reads line 1 too, without overflowing
+    // the line count (the checked build stops on an overflow).
+    for (const Case c : {Case{1, 1.0}, Case{0, 1.0}, Case{-4, 1.0}, Case{3, 3.0}, Case{4, 4.0},
+                         Case{std::numeric_limits<std::int32_t>::min(), 1.0}}) {
         SCOPED_TRACE(c.n);
         fio::reset();
         write_file("parms.txt", file);
@@ -186,7 +192,10 @@ TEST_F(Readparms, StopsOnBadParameters) {
         std::string c2;
         std::string p9;
         std::string line;  // the ERROR::: line on standard output
+        std::string p1 = "1.0";
+        std::string p18 = "0.0";
     };
+    const std::string nf = " ERROR:::readparms: parameter not finite in parameter file parms.txt, line and parameter number:";
     const std::string fn = " ERROR:::readparms: flow enhancement factor fnflow must be > 0\n";
     const std::string pw = " ERROR:::readparms: sliding-law exponent POWb = NINT(10*p9) must be >= 1, POWb:";
     const std::vector<Case> cases = {
@@ -195,10 +204,15 @@ TEST_F(Readparms, StopsOnBadParameters) {
         {"fnflow not a number", "NaN 0.3", "0.3", fn},
         {"POWb 0", "5.0 0.3", "0.04", pw + "           0\n"},
         {"POWb negative", "5.0 0.3", "-0.25", pw + "          -3\n"},
+        {"fnflow infinite", "Inf 0.3", "0.3", fn},
+        {"fcalvin2 not a number", "5.0 NaN", "0.3", " ERROR:::readparms: calving factor fcalvin2 of the run script is not finite\n"},
+        {"p1 too large for a real", "5.0 0.3", "0.3", nf + li(1) + li(1) + "\n", "1e400"},
+        {"p9 not a number", "5.0 0.3", "NaN", nf + li(1) + li(9) + "\n"},
+        {"p18 infinite", "5.0 0.3", "0.3", nf + li(1) + li(18) + "\n", "1.0", "-Infinity"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        write_file("parms.txt", parmline("1.0", c.p9, "0.0"));
+        write_file("parms.txt", parmline(c.p1, c.p9, c.p18));
         const auto r = run_child(
             readparms_quiet,
             script(c.c2, 1));

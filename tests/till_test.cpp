@@ -188,12 +188,17 @@ TEST_F(TillSetup, Stops) {
     };
     std::string bad_digit = digit_mask();
     bad_digit.replace(bad_digit.find("45678"), 5, "45x78");
+    std::string nan_till = till_map();
+    nan_till.replace(nan_till.find(" 304 "), 5, " nan ");
     const std::vector<Case> cases = {
         {"till map end value", 1, till_map("887"), 154, file_prompt("Bed till map", "f.txt") + end_error + li(887) + "\n"},
         {"till map counts", 1, till_map("888", kNi + 1), 154,
          file_prompt("Bed till map", "f.txt") + " wrong # of points in input field: \n ni,niin,nj,njin: " + li(5) +
              li(6) + li(4) + li(4) + "\n ERROR:::pORVinit/inF2, input dimensions do not match active dimensions\n"},
         {"no till map", 1, "", 2, file_prompt("Bed till map", "f.txt")},
+        {"till map value not a number", 1, nan_till, 154,
+         file_prompt("Bed till map", "f.txt") +
+             " ERROR:::inF2: value not finite in file f.txt, data row and value number:" + li(2) + li(4) + "\n"},
         {"mask end value", 2, digit_mask("88"), 154,
          file_prompt("Bed till map, HEINO format", "f.txt") + end_error + li(88) + "\n"},
         {"mask row with a letter", 2, bad_digit, 2, file_prompt("Bed till map, HEINO format", "f.txt")},

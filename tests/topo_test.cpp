@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -68,6 +70,13 @@ std::string corr_file(int iorder, const std::function<double(int, int)>& bed, co
     return std::to_string(iorder) + "  order\n" + grid_header(h) + grid_rows(1, kNi, 1, kNj, [&](int i, int j) {
                return std::to_string(1000 + 100 * j + i) + " " + std::to_string(bed(i, j));
            });
+}
+
+// `text` with its first `what` replaced by `with`.
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    const std::size_t k = text.find(what);
+    if (k != std::string::npos) text.replace(k, what.size(), with);
+    return text;
 }
 
 class Topography : public FreshModelInWorkdir {
@@ -181,6 +190,7 @@ TEST_F(Topography, EachDomainConsumesOneRunScriptRecord) {
 
 TEST_F(Topography, Stops) {
     st_->modflags.ifhead = 0;
+    const std::string nf = " ERROR:::inF2: ";
     const std::string prompt = file_prompt("hp0 correction topo", "corr.txt");
     struct Case {
         const char* what;
@@ -208,6 +218,22 @@ TEST_F(Topography, Stops) {
          prompt + " wrong # of points in input field: \n ni,niin,nj,njin: " + li(5) + li(7) + li(4) + li(4) +
              "\n ERROR:::pORVinit/in2F2, input dimensions do not match active dimensions\n", nullptr},
         {"no correction file", topo_file(), "-", 2, prompt, "corr.txt"},
+        // Values that are not finite, in the data and the scale factor, are
+        // refused naming the file, the item and its place.
+        {"NaN in the topography", replaced(topo_file(), " 302 ", " NaN "), "", 154,
+         nf + "value not finite in file topo.txt, data row and value number:" + li(3) + li(3) + "\n", nullptr},
+        {"too large for a real", replaced(topo_file(), " 403 ", " 1e400 "), "", 154,
+         nf + "value not finite in file topo.txt, data row and value number:" + li(2) + li(4) + "\n", nullptr},
+        {"negative infinity, last value of a row", replaced(topo_file(), " 106\n", " -Infinity\n"), "", 154,
+         nf + "value not finite in file topo.txt, data row and value number:" + li(5) + li(7) + "\n", nullptr},
+        {"scale factor", topo_file("3 0 NaN"), "", 154, nf + "scale factor not finite in file topo.txt\n", nullptr},
+        {"scale factor makes a value infinite", topo_file("3 0 1e306"), "", 154,
+         nf + "value after the scale factor not finite in file topo.txt, data row and value number:" + li(1) +
+             li(1) + "\n", nullptr},
+        {"NaN in the correction", topo_file(),
+         corr_file(0, [](int i, int j) { return i == 2 && j == 3 ? std::nan("") : 0.0; }), 154,
+         prompt + " ERROR:::in2F2: value not finite in file corr.txt, data row and value number:" + li(2) + li(4) +
+             "\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,6 +252,24 @@ TEST_F(Topography, Stops) {
         if (c.err != nullptr) {
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         }
+    }
+}
+
+TEST_F(Topography, LargeFiniteValuesKeepTheirMeaning) {
+    st_->modflags.ifhead = 0;
+    write_file("topo.txt", replaced(replaced(topo_file(), " 302 ", " 1.7e308 "), " 403 ", " -4.9e-324 "));
+    with_console("", [&] { ice::readtopoh0(*st_, 1); });
+    EXPECT_EQ(st_->modtopo.hpo(2, 3, 1), 1.7e308);
+    EXPECT_EQ(st_->modtopo.hpo(3, 4, 1), -4.9e-324);
+}
+
+TEST_F(Topography, HeatFluxThatIsNotFiniteStops) {
+    for (const char* q : {"NaN", "1e400", "-inf"}) {
+        SCOPED_TRACE(q);
+        const auto r = run_child([&] { ice::setghf(*st_); }, std::string(q) + "\n");
+        EXPECT_EQ(r.status, 154);
+        EXPECT_EQ(r.out, " ENTER QBAR0 W/m^2\n ERROR:::setghf: geothermal heat flux Qbar0 (run-script record E1) is not "
+                         "finite\n");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "state/inparm.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -35,7 +36,8 @@ void readparms(ModelState& st, const fio::FString<80>& notes, std::int32_t icalv
     fio::read_list(fio::kStdin, {pm.fnflow, pm.fcalvin2});
     if (echo) say({pm.fnflow, pm.fcalvin2});
     // The rate-factor table of the flow law divides by the enhancement factor.
-    if (!(pm.fnflow > 0.0)) outerr("readparms: flow enhancement factor fnflow must be > 0");
+    if (!(pm.fnflow > 0.0) || !std::isfinite(pm.fnflow)) outerr("readparms: flow enhancement factor fnflow must be > 0");
+    if (!std::isfinite(pm.fcalvin2)) outerr("readparms: calving factor fcalvin2 of the run script is not finite");
 
     say({"NOTE, parms file now read with NO header"});
 
@@ -44,9 +46,17 @@ void readparms(ModelState& st, const fio::FString<80>& notes, std::int32_t icalv
     askofil(kInputChannel, "ruNparm list");
     std::int32_t nline = 0;
     fio::read_list(fio::kStdin, {nline});
-    for (std::int32_t k = 1; k <= nline - 1; ++k) fio::read_list(kInputChannel, {});
+    // k < nline: no line number of the record overflows the count.
+    for (std::int32_t k = 1; k < nline; ++k) fio::read_list(kInputChannel, {});
     std::array<double, kNParms + 1> p{};  // p[1] .. p[18]
     fio::read_list(kInputChannel, {std::span<double>(p.data() + 1, kNParms)});
+    // Every parameter feeds the dynamics or the climate: a value that is not
+    // finite (NaN, an infinity, a number too large for a real) is refused.
+    for (int k = 1; k <= kNParms; ++k)
+        if (!std::isfinite(p[k]))
+            outerri2("readparms: parameter not finite in parameter file " + fio::file_name(kInputChannel) +
+                         ", line and parameter number:",
+                     std::max(nline, 1), k);
     fio::close(kInputChannel);
 
     pm.rmu = p[1];

@@ -1,8 +1,10 @@
 #include "state/readers.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "fio/fio.hpp"
@@ -30,6 +32,28 @@ void read_list_or_stop(i32 iu, std::initializer_list<fio::In> items, std::string
     }
     const int ios = fio::read_list_status(iu, items);
     if (ios != fio::kIoOk) outerri(message, ios);
+}
+
+// Values of a gridded file that are not finite (NaN, or Infinity, which a
+// number too large for a real also reads as) are refused: the model would
+// carry them into every field that follows and into the restart file.
+// Finite values keep their meaning, however large. The header's grid line
+// and time are only echoed and compared (a spacing that is not a number
+// only warns), and are left as they are.
+std::string not_finite(std::string_view who, std::string_view what, i32 iu) {
+    return std::string(who) + ": " + std::string(what) + " not finite in file " + fio::file_name(iu);
+}
+
+void finite_or_stop(double v, std::string_view who, std::string_view what, i32 iu) {
+    if (!std::isfinite(v)) outerr(not_finite(who, what, iu));
+}
+
+// A data row (r-th in the file) after its read, and again after the scale
+// factor when there is one.
+void row_finite_or_stop(std::span<const double> vals, std::string_view who, std::string_view what, i32 iu, i32 r) {
+    for (std::size_t k = 0; k < vals.size(); ++k)
+        if (!std::isfinite(vals[k]))
+            outerri2(not_finite(who, what, iu) + ", data row and value number:", r, static_cast<i32>(k + 1));
 }
 
 // Lines 3 and 4 of a header: the grid line into the kept counts and the
@@ -95,6 +119,7 @@ void inf2(ModelState& st, std::span<double> field, i32 iu, double& time, double&
         if (echo) say({"opening ", sv.fdescript});
 
         fio::read_list(iu, {sv.ifldc1, sv.iformat, scale});
+        finite_or_stop(scale, "inF2", "scale factor", iu);
         if (echo) {
             if (sv.ifldc1 > 99) {
                 say({"Data has grid-centered region def in header"});
@@ -127,8 +152,11 @@ void inf2(ModelState& st, std::span<double> field, i32 iu, double& time, double&
         const i32 row = njin + 1 - r;
         const std::span<double> vals = field.subspan(base + static_cast<std::size_t>(row - 1) * nd1, niin);
         fio::read_list(iu, {vals});
-        if (scale != 0.0)
+        row_finite_or_stop(vals, "inF2", "value", iu, r);
+        if (scale != 0.0) {
             for (double& v : vals) v *= scale;
+            row_finite_or_stop(vals, "inF2", "value after the scale factor", iu, r);
+        }
     }
 }
 
@@ -180,12 +208,14 @@ void in2f2(ModelState& st, std::span<double> a1, std::span<double> a2, i32 iu, d
     const std::span<double> buf(pairs.data(), static_cast<std::size_t>(2 * n));
     for (i32 j = jlast; j >= nij0; --j) {
         const std::size_t row = static_cast<std::size_t>(j - 1) * nd1;
+        const i32 r = jlast + 1 - j;
         for (i32 i = nij0; i <= ilast; ++i) {
             const std::size_t k = 2 * static_cast<std::size_t>(i - nij0);
             buf[k] = a1[row + i - 1];
             buf[k + 1] = a2[row + i - 1];
         }
         fio::read_list(iu, {buf});
+        row_finite_or_stop(buf, "in2F2", "value", iu, r);
         for (i32 i = nij0; i <= ilast; ++i) {
             const std::size_t k = 2 * static_cast<std::size_t>(i - nij0);
             a1[row + i - 1] = buf[k];

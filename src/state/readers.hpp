@@ -17,7 +17,12 @@
 //
 // The readers check the file against the current grid (modgridm): point
 // counts that differ stop the run, a spacing that differs only warns (with
-// the echo switch at 1).
+// the echo switch at 1). A real of inf2 or in2f2 that is not finite (NaN, an
+// infinity, a number too large for a real) stops the run through the error
+// reporters with a message naming the reader, the item and the file: the
+// scale factor of inf2 (in2f2 does not use its own), or a data value with its data row (counted in file order
+// from 1) and its place in the row; for inf2 also a value that the scale
+// factor makes infinite. The grid line and the time are not checked.
 #pragma once
 
 #include <cstdint>

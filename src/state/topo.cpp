@@ -1,5 +1,7 @@
 #include "state/topo.hpp"
 
+#include <cmath>
+
 #include "fio/fio.hpp"
 #include "state/askf.hpp"
 #include "state/errors.hpp"
@@ -81,6 +83,7 @@ void setghf(ModelState& st) {
     say({"ENTER QBAR0 W/m^2"});
     double qbar0 = 0.0;
     fio::read_list(fio::kStdin, {qbar0});
+    if (!std::isfinite(qbar0)) outerr("setghf: geothermal heat flux Qbar0 (run-script record E1) is not finite");
     st.modbedtherm.ghf.fill(qbar0 * kSecondsPerYear);
     say({"GHF set to Qbar0 = ", qbar0 * 1000.0, "mW/m^2"});
 }
