@@ -256,6 +256,28 @@ TEST_F(Surge, EventDetectorTable) {
     }
 }
 
+// The origin of an event from the mean cell flux of the box's two parts at
+// its start (ice-free cells not counted): west greater counts "HB", east
+// greater "HS", equal neither.
+TEST_F(Surge, EventOriginClass) {
+    struct Case {
+        double hw, he;  // m; west part apart from the gate column, east part
+        int hb, hs;
+    };
+    for (const Case c : {Case{1000.0, 400.0, 1, 0}, Case{0.0, 2000.0, 0, 1}, Case{1000.0, 1000.0, 0, 0},
+                         Case{0.0, 1000.0, 0, 0}}) {
+        sv() = DiagnolissqSaved{};
+        st_->modcorevar.delt = 20.0;  // one call starts an event
+        st_->modicefields.h.fill(0.0);
+        box(c.hw, c.he, 300.0);
+        ice(120, 120, 73, 88, 1000.0, 300.0);
+        call(-500.0, 0);
+        EXPECT_EQ(sv().NPEAKS, 1);
+        EXPECT_EQ(sv().NHBORG, c.hb) << c.hw << " " << c.he;
+        EXPECT_EQ(sv().NHSORG, c.hs) << c.hw << " " << c.he;
+    }
+}
+
 // Two-pass mean and variance of a list of samples.
 struct TwoPass {
     double mean, sumsq;
