@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -229,7 +230,7 @@ TEST_F(FioChannelsDeathTest, OpenErrorsNameFileAndChannel) {
     EXPECT_EXIT(fio::open_old(37, "nothere.txt  ", fio::Form::Formatted), ::testing::ExitedWithCode(2),
                 "^icesheet: file 'nothere.txt' \\(channel 37\\): cannot open for reading: No such file or directory\n$");
     EXPECT_EXIT(fio::open_old(37, "adir", fio::Form::Formatted), ::testing::ExitedWithCode(2),
-                "^icesheet: file 'adir' \\(channel 37\\): cannot open for reading: not a regular file\n$");
+                "^icesheet: file 'adir' \\(channel 37\\): cannot open for reading: Is a directory\n$");
     EXPECT_EXIT(fio::open_old(37, "   ", fio::Form::Formatted), ::testing::ExitedWithCode(2),
                 "^icesheet: channel 37: open of an existing file: no file name given\n$");
     // The restart channel read without a file.
@@ -261,11 +262,50 @@ TEST_F(FioChannelsDeathTest, OpenErrorsNameFileAndChannel) {
 }
 
 TEST_F(FioChannelsDeathTest, UnreadableFileIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    // The superuser reads every file: the check then runs as an ordinary
+    // user in the child.
+    const bool root = ::geteuid() == 0;
     write_file("secret.txt", "1\n");
     ::chmod("secret.txt", 0);
-    EXPECT_EXIT(fio::open_old(37, "secret.txt", fio::Form::Formatted), ::testing::ExitedWithCode(2),
-                "^icesheet: file 'secret.txt' \\(channel 37\\): cannot open for reading: Permission denied\n$");
+    if (root) std::filesystem::permissions(".", std::filesystem::perms::all);
+    const auto r = run_child([&] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        fio::open_old(37, "secret.txt", fio::Form::Formatted);
+    });
+    if (r.status == 77) GTEST_SKIP() << "cannot change to an ordinary user";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "icesheet: file 'secret.txt' (channel 37): cannot open for reading: Permission denied\n");
+}
+
+// Input files that are not regular files but open for reading (a named pipe,
+// or the <(...) of a run script) are read as any other; records longer than
+// a read are passed over by reading, since a pipe cannot seek.
+TEST_F(FioChannels, InputFromNamedPipes) {
+    ASSERT_EQ(::mkfifo("text.fifo", 0600), 0);
+    std::thread text_writer([] { write_file("text.fifo", "3 4\n5\n"); });
+    fio::open_old(37, "text.fifo", fio::Form::Formatted);
+    std::int32_t a = 0, b = 0, c = 0;
+    fio::read_list(37, {a, b});
+    fio::read_list(37, {c});
+    fio::close(37);
+    text_writer.join();
+    EXPECT_EQ(a * 100 + b * 10 + c, 345);
+
+    ASSERT_EQ(::mkfifo("records.fifo", 0600), 0);
+    // A record of 5000 integers 7, longer than a pipe's read-ahead chunk.
+    std::string big = unf_record({7});
+    std::string payload;
+    for (int k = 0; k < 5000; ++k) payload += big.substr(4, 4);
+    const char m[4] = {static_cast<char>(20000 & 0xff), static_cast<char>(20000 >> 8), 0, 0};
+    big = std::string(m, 4) + payload + std::string(m, 4);
+    std::thread unf_writer([&] { write_file("records.fifo", unf_record({1, 2}) + big + unf_record({9})); });
+    fio::open_old(38, "records.fifo", fio::Form::Unformatted);
+    EXPECT_EQ(read_int(38), 1);  // the rest of each record is dropped
+    EXPECT_EQ(read_int(38), 7);
+    EXPECT_EQ(read_int(38), 9);
+    EXPECT_TRUE(fio::at_end(38));
+    fio::close(38);
+    unf_writer.join();
 }
 
 TEST_F(FioChannels, StopsLeaveBufferedChannelOutputOnDisk) {

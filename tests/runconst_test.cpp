@@ -17,12 +17,14 @@
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/gridfile.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
 
 using testsupport::FreshModelInWorkdir;
 using testsupport::read_file;
+using testsupport::li;
 using testsupport::run_child;
 using testsupport::with_console;
 using testsupport::write_file;
@@ -275,6 +277,30 @@ TEST_F(Iconst, TimeStepChangeFileErrorsEndTheRunInTheFileLayer) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("tsteps.txt"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("ERROR:::"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(Iconst, TimeStepThatIsNotFiniteStops) {
+    // A NaN would fail the end test and be counted as an entry.
+    struct Case {
+        const char* what;
+        std::string file;
+        int entry;
+    };
+    const std::vector<Case> cases = {
+        {"NaN", "-5 1.5\n-3 NaN\n-1 0\n", 2},
+        {"too large for a real", "-5 1e400\n-1 0\n", 1},
+        {"negative infinity", "-5 2\n-4 3\n-3 -inf\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("tsteps.txt", c.file);
+        const auto r = run_child(iconst_quiet, Script().text());
+        EXPECT_EQ(r.status, 154);
+        const std::string line =
+            " ERROR:::iconst: time step not finite in time step change file tsteps.txt, entry:" + li(c.entry) + "\n";
+        ASSERT_GE(r.out.size(), line.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
     }
 }
 

@@ -251,7 +251,8 @@ void check_form(Channel& ch, Form form) {
     ch.form_known = true;
 }
 
-// Opens the channel's file for reading; it must be a readable regular file.
+// Opens the channel's file for reading: any file that opens for reading (a
+// FIFO or a device too, such as a run script's <(...)) except a folder.
 void open_for_read(Channel& ch) {
     std::FILE* fp = std::fopen(ch.name.c_str(), "rb");
     if (fp == nullptr) fail_errno(ch, "cannot open for reading", errno);
@@ -261,9 +262,9 @@ void open_for_read(Channel& ch) {
         std::fclose(fp);
         fail_errno(ch, "cannot open for reading", err);
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
         std::fclose(fp);
-        fail_ch(ch, "cannot open for reading: not a regular file");
+        fail_ch(ch, "cannot open for reading: Is a directory");
     }
     ch.fp = fp;
     ch.owns_fp = true;
@@ -367,7 +368,15 @@ bool skip_bytes(Channel& ch, std::size_t n) {
         ch.mem_pos += n;
         return true;
     }
-    if (::fseeko(ch.fp, static_cast<off_t>(n), SEEK_CUR) != 0) fail_errno(ch, "read failed", errno);
+    if (::fseeko(ch.fp, static_cast<off_t>(n), SEEK_CUR) == 0) return true;
+    if (errno != ESPIPE) fail_errno(ch, "read failed", errno);
+    // A pipe cannot seek: read the bytes and drop them.
+    char drop[4096];
+    while (n > 0) {
+        const std::size_t k = get_bytes(ch, drop, std::min(n, sizeof drop));
+        if (k == 0) return false;
+        n -= k;
+    }
     return true;
 }
 

@@ -26,7 +26,7 @@ inline constexpr int kStdout = 6;
 enum class Form { Formatted, Unformatted };
 
 // Opens an existing file by name on a channel (trailing blanks of the name
-// are ignored). A missing file, one that is not a regular file or one that
+// are ignored). A missing file, a folder or a file that
 // cannot be read ends the run with the layer's report.
 void open_old(int unit, std::string_view name, Form form);
 // Disconnects a channel; a later use connects it afresh.

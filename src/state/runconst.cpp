@@ -21,10 +21,16 @@ void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, 
 // Reads the time-step change file of domain ki (already open on the input
 // channel): pairs of a change time (hundreds of years) and a new ice time
 // step, read into entries 1, 2, ... of the table until a step below
-// kTstepEnd (read, not counted) or until the table is full.
+// kTstepEnd (read, not counted) or until the table is full. A step that is
+// not finite stops the run: a NaN fails the end test and would be counted,
+// and could become the ice time step.
 void readtstepfile(ModNewdelt& nd, std::int32_t ki) {
     for (int k = 1; k <= nTchngmx; ++k) {
         fio::read_list(kInputChannel, {nd.itchng(k, ki), nd.tstepnw(k, ki)});
+        if (!std::isfinite(nd.tstepnw(k, ki)))
+            outerri("iconst: time step not finite in time step change file " + fio::file_name(kInputChannel) +
+                        ", entry:",
+                    k);
         if (nd.tstepnw(k, ki) < kTstepEnd) break;
         nd.ntchng(ki) += 1;
     }
