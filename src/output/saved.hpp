@@ -64,4 +64,18 @@ struct StreamfluxSaved {
     std::int32_t ISTART = 1;
 };
 
+// Per-domain first-call flags of the writers, every domain starting at 1
+// (header still to be written).
+inline DomArr<i32> first_call_flags() {
+    DomArr<i32> a;
+    a.fill(1);
+    return a;
+}
+
+// The gridded halo-field writer: 1 while the header of a domain is still to
+// be written.
+struct Outf2zSaved {
+    DomArr<i32> INEW = first_call_flags();
+};
+
 }  // namespace ice

@@ -49,6 +49,7 @@ struct Saved {
     DiagnolissqSaved diagnolissq;
     HudhfluxSaved hudhflux;
     StreamfluxSaved streamflux;
+    Outf2zSaved outf2z;
 };
 
 struct ModelState {
