@@ -5,9 +5,89 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "state/records.hpp"
 
 namespace ice {
+
+// Per-layer integrals of the VASK grid behind the vertical integral tables,
+// computed once on the first call. Second index 1 is the upper half of the
+// layer (its top face to its mid-point), 2 the lower half.
+struct SatableDynSaved {
+    i32 ISTART = 1;
+    FArray<double, kLayVask, Range{1, 2}> DZPOW1A, DZPOW1B;  // integral of zeta^3 (A), zeta (B) over the half
+    FArray<double, kLayVask, Range{1, 2}> DZPOW2A, DZPOW2B;  // the second integrals over the half
+    FArray<double, kLayVask> DZPOW3A, DZPOW3B;               // integral of zeta^4 (A), zeta^2 (B) over the layer
+};
+
+// First-call switch of the layer flow factor, and the cube roots of the
+// enhanced rate factors, one per table entry and enhancement (ocean cells,
+// all other cells). An entry is valid while ASRC(n) equals the rate-factor
+// table's entry n and FNFLOW the flow enhancement factor it was built with.
+struct SetarhSaved {
+    i32 ISTART = 1;
+    double FNFLOW = std::numeric_limits<double>::quiet_NaN();
+    FArray<double, Range{0, nAexpmx}> ASRC, CBRTSHELF, CBRTSTREAM;
+};
+
+// Index and weight tables of the level transfers, built on the first call.
+struct Orvgrid2vaskSaved {
+    i32 ISTART = 1;
+    FArray<i32, kLayVask> KZETA;  // ice level at or just above VASK level l
+    FArray<double, kLayVask> WT;  // weight of the ice level below it
+};
+
+struct Vaskgrid2orvSaved {
+    i32 ISTART = 1;
+    FArray<i32, Range{2, NCZ - 1}> KZETAPH;  // VASK level just above ice level k
+    FArray<double, Range{2, NCZ - 1}> WT;    // weight of the VASK level below it
+};
+
+// Working fields of the surface and flotation step that only it and the ice
+// cold start read: the depth of the ice base (m, positive below sea level)
+// and the surface blended from the pressure surface and the grounded surface.
+struct CalctopSaved {
+    HaloMap<double> HBASE;
+    HaloMap<double> HBLEND;
+};
+
+// Cell numbers added by the current and the previous pass of the ocean flood
+// fill; a cell enters once, so ni nj entries always suffice.
+struct FindwaterSaved {
+    FArray<i32, Range{1, mNA * mNB}> LIST, LISTPREV;
+};
+
+// Hydrostatic level of each cell of one water body.
+struct AdjustpresSaved {
+    FArray<double, Range{1, NPOILAKEMX}> PRES;
+};
+
+// Strain-rate work fields of the effective viscosity, zeroed on the first
+// pass of each velocity iteration.
+struct SetcoefsSaved {
+    CellMap<double> G1;    // exx^2 + exx eyy + eyy^2 (yr-2)
+    FaceMap<double> G2C;   // squared shear strain rate at the corners
+    CellMap<double> G2;    // its mean over the four corners of the cell
+    FaceMap<double> DUIZ;  // vertical-shear rate at the u faces
+    FaceMap<double> DVIZ;  // ... and at the v faces
+    CellMap<double> G3;    // a quarter of the squared vertical-shear rate of the cell
+    CellMap<double> VISC;  // 0.5 / cube root of the strain invariant
+    double ZPOW2 = 0.0;    // exponent of the drag law, -(1 - 1/powb)/2
+};
+
+// Hard-bed/till blend of the sliding coefficient at the faces before the
+// basal temperature ramp, and the domain of the previous call.
+struct BasecoefSaved {
+    FaceMap<double> CRHUS, CRHVS;
+    i32 KIS = 0;
+};
+
+// First-call switch of the sliding set-up and the two sliding coefficients.
+struct BasespcoefSaved {
+    i32 ISTART = 1;
+    double ZCRHSLID = 0.0;  // hard bed: 200 fslid / 1e5^powb
+    double ZCRHSED = 0.0;   // till: 3000 rmu / 3e4^powb
+};
 
 }  // namespace ice

@@ -43,6 +43,16 @@ struct Saved {
     SolvmtrxSaved solvmtrx;
 
     // Ice dynamics (dynamics/saved.hpp).
+    CalctopSaved calctop;
+    FindwaterSaved findwater;
+    AdjustpresSaved adjustpres;
+    SatableDynSaved satable_dyn;
+    SetarhSaved setarh;
+    Orvgrid2vaskSaved orvgrid2vask;
+    Vaskgrid2orvSaved vaskgrid2orv;
+    SetcoefsSaved setcoefs;
+    BasecoefSaved basecoef;
+    BasespcoefSaved basespcoef;
 
     // Output and diagnostics (output/saved.hpp).
     DiagnolissqthrSaved diagnolissqthr;

@@ -1,0 +1,176 @@
+#include "dynamics/flowfactor.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "fio/fio.hpp"
+#include "state/modelstate.hpp"
+#include "state/numeric.hpp"
+#include "thermo/ipow.hpp"
+
+namespace ice {
+
+namespace {
+
+using HalfTable = FArray<double, kLayVask, Range{1, 2}>;
+using LayerTable = FArray<double, kLayVask>;
+
+constexpr int kMeltEntry = 8000;  // table entry of 0 degrees C relative to the melting point
+constexpr double kPmSlope = 0.00087;  // pressure-melting slope, degrees C per metre of ice
+
+// The per-layer integrals of the VASK grid (upper half 1, lower half 2 of
+// each layer).
+void layer_constants(const ModVaskgrid& g, SatableDynSaved& c) {
+    for (int k = 1; k <= NLEV; ++k) {
+        const double zt = g.zetah(k - 1);  // top face
+        const double zm = g.zeta(k);       // mid-point
+        const double zb = g.zetah(k);      // bottom face
+        c.DZPOW1A(k, 1) = (ipow(zm, 4) - ipow(zt, 4)) / 4.0;
+        c.DZPOW1A(k, 2) = (ipow(zb, 4) - ipow(zm, 4)) / 4.0;
+        c.DZPOW1B(k, 1) = (ipow(zm, 2) - ipow(zt, 2)) / 2.0;
+        c.DZPOW1B(k, 2) = (ipow(zb, 2) - ipow(zm, 2)) / 2.0;
+        c.DZPOW2A(k, 1) = 0.25 * ((zm - zt) * ipow(zm, 4) - (ipow(zm, 5) - ipow(zt, 5)) / 5.0);
+        c.DZPOW2A(k, 2) = 0.25 * ((ipow(zb, 5) - ipow(zm, 5)) / 5.0 - (zb - zm) * ipow(zm, 4));
+        c.DZPOW2B(k, 1) = 0.5 * ((zm - zt) * ipow(zm, 2) - (ipow(zm, 3) - ipow(zt, 3)) / 3.0);
+        c.DZPOW2B(k, 2) = 0.5 * ((ipow(zb, 3) - ipow(zm, 3)) / 3.0 - (zb - zm) * ipow(zm, 2));
+        c.DZPOW3A(k) = (ipow(zb, 5) - ipow(zt, 5)) / 5.0;
+        c.DZPOW3B(k) = (ipow(zb, 3) - ipow(zt, 3)) / 3.0;
+    }
+}
+
+// One set of tables (A or B) for row j, integrating upwards from the base.
+void integrate_row(const ModVaskgrid& g, const HalfTable& d1, const HalfTable& d2, const LayerTable& d3,
+                   CellVask& s1, CellVask& s2, CellLay& s3, const CellLay& a, int ni, int j) {
+    for (int i = 1; i <= ni; ++i) {
+        s1(i, j, NLEV + 1) = 0.0;
+        s2(i, j, NLEV + 1) = 0.0;
+        s1(i, j, NLEV) = a(i, j, NLEV) * d1(NLEV, 2);
+        s2(i, j, NLEV) = a(i, j, NLEV) * d2(NLEV, 2);
+    }
+    for (int k = NLEV - 1; k >= 1; --k) {
+        const double f3 = d3(k);
+        const double dz = g.dzeta(k);
+        const double d1u = d1(k + 1, 1), d1l = d1(k, 2);
+        const double d2u = d2(k + 1, 1), d2l = d2(k, 2);
+        const double zu = g.zeta(k + 1) - g.zetah(k);  // lower face of layer k to the mid-point below
+        const double zl = g.zetah(k) - g.zeta(k);      // mid-point of layer k to its lower face
+        for (int i = 1; i <= ni; ++i) {
+            const double ak = a(i, j, k), ak1 = a(i, j, k + 1);
+            s3(i, j, k) = f3 * ak / dz;
+            const double s1below = s1(i, j, k + 1);
+            const double s1k = s1below + d1u * ak1 + d1l * ak;
+            s1(i, j, k) = s1k;
+            s2(i, j, k) = s2(i, j, k + 1) + s1below * zu + ak1 * d2u + s1k * zl - ak * d2l;
+        }
+    }
+    const double z0 = g.zeta(1) - g.zetah(0);
+    for (int i = 1; i <= ni; ++i) {
+        s3(i, j, NLEV) = d3(NLEV) * a(i, j, NLEV) / g.dzeta(NLEV);
+        const double s11 = s1(i, j, 1);
+        s1(i, j, 0) = s11 + d1(1, 1) * a(i, j, 1);
+        s2(i, j, 0) = s2(i, j, 1) + s11 * z0 + a(i, j, 1) * d2(1, 1);
+    }
+}
+
+void say(std::string_view text) { fio::write_list(fio::kStdout, {text}); }
+
+// Refreshes the cube-root entry n for the rate factor ar when it no longer
+// belongs to the table's entry.
+inline void refresh_cbrt(SetarhSaved& sv, int n, double ar, double fshelf, double fstream) {
+    if (sv.ASRC(n) == ar) return;
+    sv.ASRC(n) = ar;
+    sv.CBRTSHELF(n) = std::cbrt(fshelf * ar);
+    sv.CBRTSTREAM(n) = std::cbrt(fstream * ar);
+}
+
+}  // namespace
+
+double fenh_shelf(double fnflow) { return 0.48696 / fnflow + 0.51304; }
+double fenh_stream(double fnflow) { return (1.0 + fenh_shelf(fnflow)) * 0.5; }
+
+i32 arrhen_index(double x) {
+    if (std::isnan(x)) return kMeltEntry;
+    if (x < 0.0) x = 0.0;
+    if (x > static_cast<double>(nAexpmx)) x = static_cast<double>(nAexpmx);
+    return nint(x);
+}
+
+void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, CellVask& s1b, CellVask& s2b,
+                 CellLay& s3b, const CellLay& arh) {
+    SatableDynSaved& c = st.saved.satable_dyn;
+    const ModVaskgrid& g = st.modvaskgrid;
+    if (c.ISTART == 1) {
+        layer_constants(g, c);
+        c.ISTART = 0;
+    }
+    const int ni = st.modgridm.ni;
+    const int nj = st.modgridm.nj;
+    for (int j = 1; j <= nj; ++j) {
+        integrate_row(g, c.DZPOW1A, c.DZPOW2A, c.DZPOW3A, s1a, s2a, s3a, arh, ni, j);
+        integrate_row(g, c.DZPOW1B, c.DZPOW2B, c.DZPOW3B, s1b, s2b, s3b, arh, ni, j);
+    }
+}
+
+void setarh(ModelState& st, const HaloMap<double>& h, const HaloVask& tvask) {
+    SetarhSaved& sv = st.saved.setarh;
+    ModVaskvartherm& vt = st.modvaskvartherm;
+    const ModIcerheology& rh = st.modicerheology;
+    const ModVaskgrid& g = st.modvaskgrid;
+    const double fnflow = st.modinparm.fnflow;
+    const double fshelf = fenh_shelf(fnflow);
+    const double fstream = fenh_stream(fnflow);
+    if (sv.ISTART == 1) {
+        fio::write_list(fio::kStdout, {"fEnhShelf,fEnhStream: ", fshelf, fstream});
+        say("1.5*,0.5* : arh: NLEV, 1:NLEVo2");
+        sv.ISTART = 0;
+    }
+    // The cube roots depend on the enhancements: a new flow factor voids them.
+    if (!(sv.FNFLOW == fnflow)) {
+        sv.ASRC.fill(std::numeric_limits<double>::quiet_NaN());
+        sv.FNFLOW = fnflow;
+    }
+
+    const int ni = st.modgridm.ni;
+    const int nj = st.modgridm.nj;
+    const double a0 = rh.arrhen(nAexpmx);  // melting point
+    if (vt.ifarhreset == 1) {
+        const double ap0 = std::cbrt(a0 * fshelf);
+        for (int k = 1; k <= NLEV; ++k)
+            for (int j = 1; j <= nj; ++j)
+                for (int i = 1; i <= ni; ++i) vt.arh(i, j, k) = a0;
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) vt.arhap(i, j) = ap0;
+        vt.ifarhreset = 0;
+    }
+
+    const double thot = st.modicetherm.tmax + 26.0;
+    const double dta = rh.dta;
+    const CellMap<i32>& mw = st.modvaskvarhydrol.maskwater;
+    for (int j = 1; j <= nj; ++j) {
+        for (int i = 1; i <= ni; ++i) {
+            const double hij = h(i, j);
+            if (!(hij > 0.0)) continue;
+            const bool shelf = mw(i, j) == 1;
+            if (tvask(i, j, 1) > thot) {
+                for (int k = 1; k <= NLEVo2; ++k) vt.arh(i, j, k) = fnflow * a0 * 0.5;
+                for (int k = NLEVo2 + 1; k <= NLEV; ++k) vt.arh(i, j, k) = fnflow * a0;
+                vt.arhap(i, j) = std::cbrt((shelf ? fshelf : fstream) * a0);
+                continue;
+            }
+            double sum = 0.0;
+            for (int k = 1; k <= NLEV; ++k) {
+                const i32 n = arrhen_index((tvask(i, j, k) + kPmSlope * hij * g.zeta(k) + 80.0) / dta);
+                const double ar = rh.arrhen(n);
+                vt.arh(i, j, k) = fnflow * ar;
+                refresh_cbrt(sv, n, ar, fshelf, fstream);
+                sum += g.dzeta(k) * (shelf ? sv.CBRTSHELF(n) : sv.CBRTSTREAM(n));
+            }
+            vt.arh(i, j, NLEV) = vt.arh(i, j, NLEV) * 1.5;
+            for (int k = 1; k <= NLEVo2; ++k) vt.arh(i, j, k) = vt.arh(i, j, k) * 0.5;
+            vt.arhap(i, j) = sum;
+        }
+    }
+}
+
+}  // namespace ice
