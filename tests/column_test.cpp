@@ -475,6 +475,52 @@ TEST_F(ColumnStep, FloatingBaseHeldAtItsLimitMeltsByTheHalfCellResidual) {
     }
 }
 
+TEST_F(ColumnStep, TemperateColumnWithAColdSurfaceMeltsByTheEnergyBalanceWorkedByHand) {
+    // Every ice level at its cap (k-1) Tpm/64, the surface at -20 degrees,
+    // the bed on the steady geothermal gradient below the base, and a strong
+    // internal heating: every level is held again, the topmost held level is
+    // 2, nothing stores heat, and the melt is what the energy balance of the
+    // column leaves: the heating of 63.5 level spacings plus the geothermal
+    // flux G, less what the ice conducts out through its surface,
+    //   q = K12 (T2 - Ts)/dz, K12 the harmonic mean of K(Ts) and K(T2),
+    // over the latent heat of a cubic metre of ice.
+    const double H = 1000.0, Ts = -20.0, dtn = 10.0, dz = H / 64.0, Tpm = -0.00087 * H, heat = 1e7;
+    dom.set_ice_everywhere(H);
+    auto& T = st.modicetherm.tit;
+    T(3, 3, 1) = Ts;
+    for (int k = 2; k <= 65; ++k) T(3, 3, k) = (k - 1) * Tpm / 64.0;
+    const double G = st.modbedtherm.ghf(3, 3, 1), kb = st.modbedtherm.tkb;
+    double depth = 0.0;
+    for (int m = 1; m <= 17; ++m) {
+        depth += st.modbedtherm.dz(m);
+        T(3, 3, 65 + m) = Tpm + depth * G / kb;
+    }
+    for (int k = 1; k <= 65; ++k) st.modicetherm.heati(3, 3, k) = heat;
+    solve(H, Ts, dtn);
+    ASSERT_EQ(kTpm, 2);
+    for (int k = 2; k <= 65; ++k) ASSERT_DOUBLE_EQ(Tnew[k], Told[k]) << "level " << k;
+
+    const double K1 = ice::ice_conductivity(Ts), K2 = ice::ice_conductivity(Tpm / 64.0);
+    const double q = 2.0 * K1 * K2 / (K1 + K2) * (Tpm / 64.0 - Ts) / dz;
+    const double expected = -(heat * 63.5 * dz + G - q) / (910.0 * 335000.0);
+    const double melt = ice::basalmelt(A, B, C, R, T, 3, 3, H, kTpm);
+    EXPECT_NEAR(melt, expected, 1e-6 * std::fabs(expected));
+    // The surface term of row 2 counted twice would be off by cp a(2) Ts dz/L,
+    // far beyond the tolerance.
+    EXPECT_GT(std::fabs(ice::ice_cp(Told[2]) * A(2) * Ts * dz / 335000.0), 1e-3 * std::fabs(expected));
+}
+
+TEST_F(ColumnCoefficients, RowsPreparedOutOfOrderStop) {
+    prepare_rows(2);
+    call(0, 0, 1, 1, 1, 0.0);  // a new sub-step starts again at row 1
+    call(0, 0, 1, 1, 2, 0.0);
+    const auto r = testsupport::run_child([&] { call(0, 0, 1, 1, 4, 0.0); });
+    EXPECT_EQ(r.status, 154);
+    EXPECT_EQ(r.out,
+              " ERROR:::comptcoef: rows prepared out of order (from row 1 on), row and row before:           4"
+              "           2\n");
+}
+
 TEST(IceMaterial, HeatCapacityAndConductivity) {
     EXPECT_NEAR(ice::ice_conductivity(-20.0), 73264306.8, 0.1);
     EXPECT_NEAR(ice::ice_cp(-20.0), 1955.434, 5e-4);

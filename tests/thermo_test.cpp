@@ -330,29 +330,35 @@ TEST_F(Thermo, TemperateColumnMeltsAtTheEnergyBalanceRate) {
     EXPECT_NEAR(st.modgb.gb(3, 3), balance, 1e-6 * std::fabs(balance));
 }
 
-TEST_F(Thermo, NotANumberInTheIceBecomesMinus80Silently) {
+const std::string kNanWarning = " Tit contains NaN(s), resetting\n";
+
+TEST_F(Thermo, NotANumberInTheIceBecomesMinus80WithAWarning) {
     column(3, 3, 1000.0, -30.0, -10.0);
     T(3, 3, 30) = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(step_output(10.0), "");
+    EXPECT_EQ(step_output(10.0), kNanWarning);
     EXPECT_EQ(T(3, 3, 1), -30.0);
     for (int k = 2; k <= 65; ++k) EXPECT_EQ(T(3, 3, k), -80.0) << "level " << k;
     EXPECT_EQ(st.modgb.gb(3, 3), 0.0);
+    // The next step, without NaN, says nothing.
+    EXPECT_EQ(step_output(10.0), "");
 }
 
 // A column that turns to NaN within a step is reset to -80 at the end of
 // each sub-step, before the next sub-step's window reads it: its thick
 // neighbours, whose zero velocities multiply the window values (0 x NaN
 // would be NaN), come out bit for bit as beside a sound column. The bed
-// levels of the column itself are not limited.
+// levels of the column keep their last finite values, and the warning comes
+// once for the three sub-steps.
 TEST_F(Thermo, NotANumberMadeInAColumnDoesNotReachItsNeighbours) {
-    auto run = [](bool poison) {
+    auto initial = [](int i, int j, int k) { return -30.0 + 0.5 * i + 0.3 * k - 0.1 * j; };
+    auto run = [&](bool poison, std::string& out) {
         auto d = std::make_unique<ThermoDomain>(9, 9);
         ice::ModelState& s = d->state();
         d->set_ice_everywhere(1000.0);
         for (int j = 1; j <= 9; ++j)
             for (int i = 1; i <= 9; ++i) {
                 s.modtsurf.tsurf(i, j) = -30.0 + 0.5 * i;
-                for (int k = 1; k <= 82; ++k) s.modicetherm.tit(i, j, k) = -30.0 + 0.5 * i + 0.3 * k - 0.1 * j;
+                for (int k = 1; k <= 82; ++k) s.modicetherm.tit(i, j, k) = initial(i, j, k);
             }
         // Fast level-2 flow far from (3,3): three sub-steps.
         s.modiceuv.u(8, 8, 2) = 30000.0;
@@ -360,11 +366,16 @@ TEST_F(Thermo, NotANumberMadeInAColumnDoesNotReachItsNeighbours) {
         if (poison)
             for (int k = 1; k <= 65; ++k) s.modicetherm.heati(3, 3, k) = std::numeric_limits<double>::quiet_NaN();
         EXPECT_EQ(ice::tempsubsteps(s, s.modiceuv.u, s.modiceuv.v, *d->uold, *d->vold, 4.0), 3);
+        fio::capture_output(fio::kStdout, &out);
         d->step(4.0);
+        fio::capture_output(fio::kStdout, nullptr);
         return d;
     };
-    const auto sound = run(false);
-    const auto poisoned = run(true);
+    std::string out0, out1;
+    const auto sound = run(false, out0);
+    const auto poisoned = run(true, out1);
+    EXPECT_EQ(out0, "");
+    EXPECT_EQ(out1, kNanWarning);
     const auto& T0 = sound->state().modicetherm.tit;
     const auto& T1 = poisoned->state().modicetherm.tit;
     for (int j = 1; j <= 9; ++j)
@@ -374,7 +385,57 @@ TEST_F(Thermo, NotANumberMadeInAColumnDoesNotReachItsNeighbours) {
             ASSERT_EQ(poisoned->state().modgb.gb(i, j), sound->state().modgb.gb(i, j)) << i << "," << j;
         }
     for (int k = 2; k <= 65; ++k) EXPECT_EQ(T1(3, 3, k), -80.0) << "level " << k;
-    EXPECT_TRUE(std::isnan(T1(3, 3, 70)));
+    for (int k = 66; k <= 82; ++k) EXPECT_EQ(T1(3, 3, k), initial(3, 3, k)) << "level " << k;
+    EXPECT_EQ(poisoned->state().modgb.gb(3, 3), 0.0);
+}
+
+// A thin column whose base temperature is not a number (here from its
+// surface temperature) would solve its bed levels to NaN: they keep their
+// last finite values, and go on from them once the base is sound again.
+// A bed level that is NaN before the step (as from a restart file) has no
+// finite value to go back to and becomes -80, like the ice.
+TEST_F(Thermo, BedLevelsNeverStayNotANumber) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    column(3, 3, 30.0, -10.0, -10.0);
+    st.modtsurf.tsurf(3, 3) = nan;
+    double before[83];
+    testsupport::column_of(st, 3, 3, before);
+    EXPECT_EQ(step_output(10.0), kNanWarning);
+    for (int k = 66; k <= 82; ++k) EXPECT_EQ(T(3, 3, k), before[k]) << "level " << k;
+    for (int k = 2; k <= 65; ++k) EXPECT_EQ(T(3, 3, k), -80.0) << "level " << k;
+    st.modtsurf.tsurf(3, 3) = -15.0;
+    EXPECT_EQ(step_output(10.0), "");
+    for (int k = 66; k <= 82; ++k) {
+        EXPECT_TRUE(std::isfinite(T(3, 3, k))) << "level " << k;
+        EXPECT_NE(T(3, 3, k), before[k]) << "level " << k;  // the bed cooled from its base
+    }
+
+    column(2, 2, 1000.0, -30.0, -10.0);
+    T(2, 2, 70) = nan;
+    testsupport::column_of(st, 2, 2, before);
+    EXPECT_EQ(step_output(10.0), kNanWarning);
+    EXPECT_EQ(T(2, 2, 70), -80.0);
+    for (int k = 66; k <= 82; ++k)
+        if (k != 70) EXPECT_EQ(T(2, 2, k), before[k]) << "level " << k;
+    for (int j = 1; j <= 5; ++j)
+        for (int i = 1; i <= 5; ++i)
+            for (int k = 1; k <= 82; ++k) ASSERT_FALSE(std::isnan(T(i, j, k))) << i << "," << j << "," << k;
+}
+
+// The melt is limited to 0 or below; one that is not a number becomes 0, so
+// it can never reach the net balance.
+TEST_F(Thermo, BasalMeltThatIsNotANumberBecomesZero) {
+    column(3, 3, 1000.0, -30.0, -10.0);
+    auto& gb = st.modgb.gb;
+    gb.fill(std::numeric_limits<double>::quiet_NaN());
+    gb(1, 1) = 0.5;
+    gb(5, 5) = -0.25;  // an ice-free cell outside the columns solved keeps a melt
+    gb(6, 6) = -0.25;
+    step_output(10.0);
+    for (const double g : gb.flat()) ASSERT_FALSE(std::isnan(g));
+    EXPECT_EQ(gb(1, 1), 0.0);
+    EXPECT_EQ(gb(6, 6), -0.25);
+    EXPECT_EQ(gb(100, 100), 0.0);
 }
 
 TEST_F(Thermo, HaloRingOfTheIceLevels) {

@@ -64,6 +64,10 @@ void pad_current_row(ComptcoefSaved& s, const TempField& T, int ni, int j) {
 // only row j-1 of the temperatures: the rows j and j+1 that the window holds
 // already move up unchanged, and only row j+2 is read afresh.
 void prepare_row(ComptcoefSaved& s, const TempField& T, int ni, int nj, int j) {
+    // Rows out of order would advect from rows of another part of the sheet.
+    if (j != 1 && s.PREPROW != j - 1)
+        outerri2("comptcoef: rows prepared out of order (from row 1 on), row and row before:", j, s.PREPROW);
+    s.PREPROW = j;
     s.UFROW = -1;
     if (j == 1) {
         s.VSROW = -1;
@@ -154,6 +158,21 @@ void horizontal_advection(ModelState& st, int i, int j) {
         s.ADVX(k) = (ut * dE - utm * dW) / dxg;
         s.ADVY(k) = (vst * dS - vstm * dN) / dysg;
     }
+}
+
+// The solved bed levels 66..82 into the column; a level the solve made NaN
+// keeps its value from before the solve, the last finite one it had.
+// Returns how many were kept.
+std::int32_t store_bed(const TempColumn& Tc, const double* y) {
+    std::int32_t kept = 0;
+    for (int k = NCZ + 1; k <= NCFZ; ++k) {
+        if (std::isnan(y[k])) {
+            ++kept;
+        } else {
+            Tc[k] = y[k];
+        }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -264,8 +283,8 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
 }
 
-void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
-              const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp) {
+std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
+                      const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp) {
     double g[NCFZ + 1];
     double y[NCFZ + 1];
 
@@ -320,7 +339,8 @@ void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec&
     }
 
     const TempColumn Tc{&T(i, j, 1)};
-    for (int k = 2; k <= NCFZ; ++k) Tc[k] = y[k];
+    for (int k = 2; k <= NCZ; ++k) Tc[k] = y[k];
+    const std::int32_t kept = store_bed(Tc, y);
 
     std::int32_t& iwarn = st.saved.solvmtrx.IWARN;
     if (Tlow < -80.0 && iwarn % 100 == 0) {
@@ -329,10 +349,11 @@ void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec&
     }
     iwarn += iwarn <= 1000 ? 10 : 1;
     if (iwarn > 1000000) iwarn = 1001;
+    return kept;
 }
 
-void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
-               std::int32_t i, std::int32_t j) {
+std::int32_t solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
+                       std::int32_t i, std::int32_t j) {
     constexpr int top = NCZ + 1;
     double g[NCFZ + 1];
     double y[NCFZ + 1];
@@ -347,7 +368,7 @@ void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const Colum
     }
     y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (D(NCFZ) - g[NCFZ - 1] * a(NCFZ));
     for (int k = NCFZ - 1; k >= top; --k) y[k] = y[k] - g[k] * y[k + 1];
-    for (int k = top; k <= NCFZ; ++k) Tc[k] = y[k];
+    return store_bed(Tc, y);
 }
 
 double basalmelt(const ColumnVec& a, const ColumnVec& b, const ColumnVec& c, const ColumnVec& r,

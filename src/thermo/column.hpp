@@ -62,7 +62,8 @@ inline constexpr double kTcold = -70.0;        // floor of the solved temperatur
 
 // Column coefficients. n = 0 prepares row j: it must be called with i = 1
 // (otherwise the run stops with "itn = 0, but i>1"), once per row before its
-// columns, the rows of a sub-step in order from row 1. n >= 1 assembles rows
+// columns, the rows of a sub-step in order from row 1 (a row prepared out of
+// that order stops the run: the window would hold other rows). n >= 1 assembles rows
 // 2..65 of column (i,j) for nested step n, with m and M the overall index and
 // count of nested steps in the temperature step of length dt; the horizontal
 // advection is set at n = 1 and reused by the later nested steps of the same
@@ -87,14 +88,17 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
 // at (k-1) Tpm/(kp-1). Solved values below -70 are raised to -70 (bed level
 // 82 and the levels re-solved under a held base excepted). kTpm returns the
 // topmost level held at its cap, kp when only the base was held, 0 when none
-// was. r(kp+1) is changed when the base is held.
-void solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
-              const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp);
+// was. r(kp+1) is changed when the base is held. A bed level (66..82) that
+// the solve makes NaN keeps its value from before (its last finite value,
+// since every solve does so); the result is the number of such levels.
+std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
+                      const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp);
 
 // Bed-only solve of rows 66..82 of column (i,j) under the fixed value
-// T(i,j,65), with the diagonal D; r(66) is changed.
-void solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
-               std::int32_t i, std::int32_t j);
+// T(i,j,65), with the diagonal D; r(66) is changed. Levels that the solve
+// makes NaN keep their values, as in solvmtrx; the result is their number.
+std::int32_t solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
+                       std::int32_t i, std::int32_t j);
 
 // Basal melt rate (m/yr of ice, negative = melting) of column (i,j) of
 // thickness H from the system as completed and solved and the temperatures

@@ -50,6 +50,7 @@ using WColumn = FArray<double, kLevW>;                  // the 66 vertical-veloc
 struct ComptcoefSaved {
     FArray<double, kLevIce, kFace> UF;               // x faces of row UFROW
     FArray<double, kLevIce, kFace, Range{0, 1}> VF;  // y faces: half VSOUTH south of row VSROW, the other north
+    std::int32_t PREPROW = 0;                        // row prepared last (0: none yet)
     std::int32_t UFROW = -1;                         // row of UF (-1: none since the last row preparation)
     std::int32_t VSROW = -1;                         // row whose south faces half VSOUTH holds (-1: none)
     std::int32_t VSOUTH = 0;
@@ -71,6 +72,7 @@ struct ThermoSaved {
     HaloMapK<double> HOLD;                // m; thickness recorded at the previous temperature step
     DomArr<i32> ISTART = every_domain(1);  // 1: no thickness recorded yet for the domain
     i32 ICNTTPMERROR = 0;                 // "Tice(kTpm)<Tpm error" lines printed in the run
+    i32 NANKEPT = 0;                      // bed values of this sub-step's solves kept because the solve gave NaN
     CellMap<double> TSURFO;               // level-1 temperature of each thick column at the start of the call
     HaloMap<double> TBDS;                 // basal temperature of every cell at the start of the call
     ColumnVec TDMTRX2;                    // bed diagonal for one step of the full dt (levels 66..82)

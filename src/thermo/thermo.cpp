@@ -172,7 +172,7 @@ void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>
     ColumnVec& r = sv.TMTRX4;
     for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = st.modbedtherm.dsz(p) * rhocb / dt * T[NCZ + p];
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
-    solvbmtrx(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
+    sv.NANKEPT += solvbmtrx(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
 }
 
 // What the thick columns of one call share.
@@ -238,7 +238,7 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
         const double Tsi = f * ts + (1.0 - f) * ts0;
         const double Tpm = kMeltSlope * (f * H + (1.0 - f) * Hold);
         completetmtrx(st, A, B, R, T, Tsi, dtn, s.rhocb, i, j, ki);
-        solvmtrx(st, T, kTpm, A, B, C, R, Tpm, i, j, NCZ);
+        sv.NANKEPT += solvmtrx(st, T, kTpm, A, B, C, R, Tpm, i, j, NCZ);
         return Tsi;
     };
     if (ntn == 1) {
@@ -267,18 +267,36 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
     }
 }
 
+constexpr double kNanReset = -80.0;  // what a temperature that is not a number becomes
+
 // Ice temperatures of the active cells limited to -80..1 degrees C (not a
-// number: -80), then the halo ring of the ice levels.
-void limit_and_halo(TempField& T, int ni, int nj) {
+// number: -80), then the halo ring of the ice levels. The bed levels are not
+// limited; one that is not a number here never had a finite value in the
+// run (the solves keep a bed level's last finite value), as from a restart
+// or bed-temperature file, and becomes -80 like the ice. Returns whether
+// any value was not a number.
+bool limit_and_halo(TempField& T, int ni, int nj) {
+    bool nan = false;
     for (int k = 1; k <= NCZ; ++k)
         for (int j = 1; j <= nj; ++j) {
             double* row = &T(1, j, k);
             for (int i = 0; i < ni; ++i) {
                 const double x = row[i];
-                row[i] = std::isnan(x) ? -80.0 : (x < -80.0 ? -80.0 : (x > 1.0 ? 1.0 : x));
+                nan = nan || std::isnan(x);
+                row[i] = std::isnan(x) ? kNanReset : (x < -80.0 ? -80.0 : (x > 1.0 ? 1.0 : x));
             }
         }
+    for (int k = NCZ + 1; k <= NCFZ; ++k)
+        for (int j = 1; j <= nj; ++j) {
+            double* row = &T(1, j, k);
+            for (int i = 0; i < ni; ++i)
+                if (std::isnan(row[i])) {
+                    row[i] = kNanReset;
+                    nan = true;
+                }
+        }
     ice_halo_ring(T, ni, nj);
+    return nan;
 }
 
 void print_statistics(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v) {
@@ -360,7 +378,9 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
     const std::int32_t ntsub = tempsubsteps(st, u, v, uold, vold, dt);
     StepArgs s{a, h, u, v, uold, vold, dt, dt / static_cast<double>(ntsub), rhocb, ki, ntsub, 0};
 
+    bool warned = false;
     for (std::int32_t itsub = 1; itsub <= ntsub; ++itsub) {
+        sv.NANKEPT = 0;
         for (int j = 1; j <= nj; ++j) {
             double fb = 0.0;
             comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0, u,
@@ -375,11 +395,18 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                 }
             }
         }
-        limit_and_halo(T, ni, nj);
+        const bool nan = limit_and_halo(T, ni, nj) || sv.NANKEPT > 0;
+        // Once per temperature step, so that a batch job's log shows the fault.
+        if (nan && !warned) {
+            fio::write_list(fio::kStdout, {"Tit contains NaN(s), resetting"});
+            warned = true;
+        }
     }
 
+    // The melt rate is at most 0; a rate that is not a number (from a column
+    // that went wrong) becomes 0, no melt, and never reaches the net balance.
     for (double& g : st.modgb.gb.flat())
-        if (g > 0.0) g = 0.0;
+        if (!(g <= 0.0)) g = 0.0;
     if (icheck == 11) record_thickness(sv, h, ni, nj, ki);
     if (iprint == 1) print_statistics(st, h, u, v);
 }

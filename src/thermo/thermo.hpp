@@ -8,6 +8,13 @@
 // becomes basal melt. Columns of 50 m of ice or less are not solved: their
 // ice levels take fixed profiles and their bed levels one conduction step.
 //
+// Temperatures that are not a number are reset after every sub-step: the
+// ice levels to -80 (within the -80..1 limit of every ice level), a bed
+// level to its last finite value (the solves keep it when they give NaN;
+// -80 when it never had one, as from a file), with the console line
+// "Tit contains NaN(s), resetting" once per temperature step; a basal melt
+// that is not a number becomes 0.
+//
 // On the way it computes the vertical velocity of the ice relative to its
 // scaled levels (modicew.wadv) and limits the surface temperature of thick
 // columns in place (modtsurf.tsurf).
