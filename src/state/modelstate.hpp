@@ -43,6 +43,9 @@ struct Saved {
     SolvmtrxSaved solvmtrx;
 
     // Ice dynamics (dynamics/saved.hpp).
+    IcedynorvSaved icedynorv;
+    SeticetimestepSaved seticetimestep;
+    CompdmSaved compdm;
 
     // Output and diagnostics (output/saved.hpp).
     DiagnolissqthrSaved diagnolissqthr;
