@@ -135,7 +135,8 @@ TEST_F(StateRecords, IndexRangesOfEachFamily) {
 
 TEST(StateRecordsSize, WholeStateIsAbout130MB) {
     // The records and saved values; the domain step's working fields (about
-    // 42 MB) come on top.
+    // 42 MB, and its two 65-level flow-factor integrals at the faces kept for
+    // the run, 27 MB) come on top.
     const double mb = double(sizeof(ModelState) - sizeof(DomainWork)) / 1e6;
     const double work_mb = double(sizeof(DomainWork)) / 1e6;
     std::printf("sizeof(ModelState) = %zu bytes (%.1f MB records, %.1f MB working fields)\n",
@@ -143,7 +144,7 @@ TEST(StateRecordsSize, WholeStateIsAbout130MB) {
     EXPECT_GT(mb, 120.0);
     EXPECT_LT(mb, 145.0);
     EXPECT_GT(work_mb, 38.0);
-    EXPECT_LT(work_mb, 45.0);
+    EXPECT_LT(work_mb, 72.0);
     // The two 82-level temperature fields and the eight 65-level face fields
     // make up most of it.
     EXPECT_EQ(sizeof(ModIcetherm::tcs), std::size_t(162) * 162 * 82 * 8);

@@ -43,6 +43,11 @@ struct DomainWork {
     std::int32_t ifhmxold{};     // 1: hmxold holds the largest thickness of the previous check
     double hmxold{};             // m
 
+    // Vertical flow-factor integrals at the x and y faces on the 65 levels,
+    // computed by bint on the first sub-step of the run and kept for the run
+    // (never refilled); read only by the ice cold start.
+    FaceMapIce<double> BZU, BZV;
+
     double tstmp{};  // yr; candidate ice time step of the time-step control
     double tnew{};   // yr; end time of the current sub-step
 };

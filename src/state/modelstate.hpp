@@ -53,6 +53,9 @@ struct Saved {
     SetcoefsSaved setcoefs;
     BasecoefSaved basecoef;
     BasespcoefSaved basespcoef;
+    IcedynorvSaved icedynorv;
+    SeticetimestepSaved seticetimestep;
+    CompdmSaved compdm;
 
     // Output and diagnostics (output/saved.hpp).
     DiagnolissqthrSaved diagnolissqthr;
