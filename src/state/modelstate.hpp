@@ -49,6 +49,15 @@ struct Saved {
     DiagnolissqSaved diagnolissq;
     HudhfluxSaved hudhflux;
     StreamfluxSaved streamflux;
+    OuttvSaved outtv;
+    Outsite1Saved outsite1;
+    Output2Saved output2;
+    OuttranSaved outtran;
+    JouttranSaved jouttran;
+    Outvf2Saved outvf2;
+    Outhfs5Saved outhfs5;
+    Outhf3Saved outhf3;
+    IcedynoutSaved icedynout;
 };
 
 struct ModelState {
