@@ -1,6 +1,7 @@
 #include "fio/format_edit.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,21 @@ namespace {
 // Room for the longest digit string of a finite double in F form (309
 // integer digits) with the widest field the format parser accepts.
 constexpr int kBuf = 640;
+
+// printf's "%.*f" ("%.*e" when sci) of finite x into buf (kBuf bytes),
+// ended by a NUL; returns its length. std::to_chars gives the same digits
+// (it is specified as printf in the C locale: the exact binary value rounded,
+// ties to even) without printf's multi-precision arithmetic, which map
+// snapshots of tens of thousands of lines would spend most of their time in.
+int print_digits(char* buf, double x, int prec, bool sci) {
+    const auto fmt = sci ? std::chars_format::scientific : std::chars_format::fixed;
+    const auto r = std::to_chars(buf, buf + kBuf - 1, x, fmt, prec);
+    if (r.ec == std::errc{}) {
+        *r.ptr = '\0';
+        return static_cast<int>(r.ptr - buf);
+    }
+    return std::snprintf(buf, kBuf, sci ? "%.*e" : "%.*f", prec, x);
+}
 
 void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
 
@@ -49,12 +65,12 @@ void put_infnan(std::string& out, double x, int w) {
 // optional zero before the point is dropped when only that makes it fit;
 // a negative value that rounds to zero keeps its sign.
 //
-// Digits come from printf, which rounds the exact decimal expansion of the
-// binary value (ties to even), as gfortran does by default: 0.125 in F4.2
-// is "0.12", 2.5 in F3.0 is " 2.".
+// Digits are printf's (print_digits), which round the exact decimal
+// expansion of the binary value (ties to even), as gfortran does by
+// default: 0.125 in F4.2 is "0.12", 2.5 in F3.0 is " 2.".
 bool fixed_field(std::string& out, double x, int w, int d) {
     char buf[kBuf];
-    int n = std::snprintf(buf, kBuf, "%.*f", d, std::fabs(x));
+    int n = print_digits(buf, std::fabs(x), d, false);
     if (d == 0) buf[n++] = '.';
     const bool neg = std::signbit(x);
     const int total = n + (neg ? 1 : 0);
@@ -77,7 +93,7 @@ struct Sig {
 };
 void significant(double ax, int d, Sig& s) {
     char buf[kBuf];
-    std::snprintf(buf, kBuf, "%.*e", d - 1, ax);
+    print_digits(buf, ax, d - 1, true);
     int k = 0;
     s.digits[k++] = buf[0];
     int p = 1;
@@ -248,7 +264,7 @@ void put_list_real(std::string& out, double x) {
     }
     const double ax = std::fabs(x);
     char buf[kBuf];
-    std::snprintf(buf, kBuf, "%.*e", kD - 1, ax);
+    print_digits(buf, ax, kD - 1, true);
     const char* ep = std::strchr(buf, 'e');
     const int e10 = std::atoi(ep + 1);
     const int k = ax == 0.0 ? 1 : e10 + 1;

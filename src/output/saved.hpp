@@ -68,6 +68,9 @@ struct StreamfluxSaved {
 // (header still to be written).
 inline DomArr<i32> first_call_flags() {
     DomArr<i32> a;
+// A per-domain flag array with every domain at 1.
+inline DomArr<std::int32_t> all_domains_one() {
+    DomArr<std::int32_t> a;
     a.fill(1);
     return a;
 }
@@ -76,6 +79,29 @@ inline DomArr<i32> first_call_flags() {
 // be written.
 struct Outf2zSaved {
     DomArr<i32> INEW = first_call_flags();
+// First-call flag of a writer, per domain: 1 while its header lines are
+// still to be written.
+struct WriterInew {
+    DomArr<std::int32_t> INEW = all_domains_one();
+};
+
+struct OuttvSaved : WriterInew {};
+struct Outsite1Saved : WriterInew {};
+struct Output2Saved : WriterInew {};
+struct OuttranSaved : WriterInew {};
+struct JouttranSaved : WriterInew {};
+struct Outhfs5Saved : WriterInew {};
+struct Outhf3Saved : WriterInew {};
+
+// The short east-west section keeps the columns it fixed on its first call.
+struct Outvf2Saved : WriterInew {
+    DomArr<std::int32_t> imin, imax;
+};
+
+// Warm-base flags of the output schedule: 1 where the base has been warm at
+// any call after -21000 years; one set for the whole process.
+struct IcedynoutSaved {
+    CellMap<std::int32_t> iwarmbase;
 };
 
 }  // namespace ice

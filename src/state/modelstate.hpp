@@ -63,6 +63,15 @@ struct Saved {
     HudhfluxSaved hudhflux;
     StreamfluxSaved streamflux;
     Outf2zSaved outf2z;
+    OuttvSaved outtv;
+    Outsite1Saved outsite1;
+    Output2Saved output2;
+    OuttranSaved outtran;
+    JouttranSaved jouttran;
+    Outvf2Saved outvf2;
+    Outhfs5Saved outhfs5;
+    Outhf3Saved outhf3;
+    IcedynoutSaved icedynout;
 };
 
 struct ModelState {
