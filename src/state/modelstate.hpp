@@ -43,6 +43,8 @@ struct Saved {
     SolvmtrxSaved solvmtrx;
 
     // Ice dynamics (dynamics/saved.hpp).
+    DosparseSaved dosparse;
+    DosparseSorSaved dosparse_sor;
 
     // Output and diagnostics (output/saved.hpp).
     DiagnolissqthrSaved diagnolissqthr;
