@@ -56,6 +56,8 @@ struct Saved {
     IcedynorvSaved icedynorv;
     SeticetimestepSaved seticetimestep;
     CompdmSaved compdm;
+    DosparseSaved dosparse;
+    DosparseSorSaved dosparse_sor;
 
     // Output and diagnostics (output/saved.hpp).
     DiagnolissqthrSaved diagnolissqthr;

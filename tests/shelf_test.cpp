@@ -1,0 +1,444 @@
+// The shelf-flow solves: the assembled system of dosparse against analytic
+// slab flow, values worked out by hand and a sparse LU solve of the same
+// rows; the history that chooses the accelerator, driven by a scripted
+// solver; the SOR fallback against the sparse solve; the console lines as
+// gfortran writes them (tests/fortran/shelf_lines.f90) and the stops.
+#include <gtest/gtest.h>
+
+#include <Eigen/Sparse>
+#include <Eigen/SparseLU>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dynamics/dosparse.hpp"
+#include "dynamics/dosparse_sor.hpp"
+#include "solver/krylov.hpp"
+#include "support/child.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
+#include "support/shelf.hpp"
+
+namespace {
+
+using ice::i32;
+using testsupport::capture_stdout;
+using testsupport::number_faces;
+using testsupport::run_child;
+using testsupport::run_dosparse;
+using testsupport::run_sor;
+using testsupport::set_uniform_grid;
+using testsupport::ShelfCase;
+
+// The block of gfortran's lines that follows the marker "== name".
+std::string golden(const std::string& name) {
+    std::ifstream f(std::string(TEST_DATA_DIR) + "/shelf_lines.txt");
+    std::string line, out;
+    bool in = false;
+    while (std::getline(f, line)) {
+        if (line.rfind("== ", 0) == 0) {
+            if (in) break;
+            in = line == "== " + name;
+            continue;
+        }
+        if (in) out += line + "\n";
+    }
+    return out;
+}
+
+// The system dosparse assembled, rows 1..n, as a sparse matrix.
+Eigen::SparseMatrix<double> assembled_matrix(const ice::ModelState& st, int n) {
+    const auto& s = st.saved.dosparse;
+    std::vector<Eigen::Triplet<double>> t;
+    for (int k = 1; k <= n; ++k)
+        for (int m = 1; m <= ice::kShelfEntries; ++m)
+            if (s.JCOEF(k, m) != 0) t.emplace_back(k - 1, s.JCOEF(k, m) - 1, s.COEF(k, m));
+    Eigen::SparseMatrix<double> a(n, n);
+    a.setFromTriplets(t.begin(), t.end());
+    return a;
+}
+
+Eigen::VectorXd assembled_rhs(const ice::ModelState& st, int n) {
+    Eigen::VectorXd b(n);
+    for (int k = 1; k <= n; ++k) b(k - 1) = st.saved.dosparse.RHS(k);
+    return b;
+}
+
+// The velocities at the faces with an unknown, in the order of the unknowns.
+Eigen::VectorXd unknowns(const ice::ModelState& st, const ShelfCase& c) {
+    Eigen::VectorXd x(c.n);
+    const auto& g = st.modgridm;
+    for (int j = 1; j <= g.nj; ++j)
+        for (int i = 1; i <= g.ni; ++i) {
+            if (const int k = st.modvaskvardyn.muind(i, j); k > 0) x(k - 1) = c.u(i, j);
+            if (const int k = st.modvaskvardyn.mvind(i, j); k > 0) x(k - 1) = c.v(i, j);
+        }
+    return x;
+}
+
+double rel_diff(const Eigen::VectorXd& x, const Eigen::VectorXd& y) {
+    return (x - y).lpNorm<Eigen::Infinity>() / y.lpNorm<Eigen::Infinity>();
+}
+
+class ShelfSolve : public testsupport::FreshModel {
+protected:
+    void SetUp() override {
+        FreshModel::SetUp();
+        c_ = testsupport::make_shelf_case();
+    }
+    // Runs dosparse with standard output captured.
+    i32 solve(i32 p, i32 po, i32 flag_in = 0) {
+        i32 flag = flag_in;
+        out_ += capture_stdout([&] { run_dosparse(*st_, *c_, p, po, flag); });
+        return flag;
+    }
+    std::unique_ptr<ShelfCase> c_;
+    std::string out_;
+};
+
+// A uniform slab of thickness H on a uniform slope S' with drag beta and no
+// lateral gradients: u = ud - 8927.1 H S' / beta, v = vd = 0. The faces
+// around the region of unknowns hold that velocity too.
+class UniformSlab : public ShelfSolve {
+protected:
+    static constexpr double kH = 800.0, kSlope = -2e-3, kBeta = 50.0, kUd = 15.0;
+    static constexpr double kU = kUd - 8927.1 * kH * kSlope / kBeta;
+    void SetUp() override {
+        ShelfSolve::SetUp();
+        set_uniform_grid(*st_, 12, 10, 20000.0);
+        auto& c = *c_;
+        c.coef1.fill(1e10);
+        c.coef2.fill(1e10);
+        c.coefbu.fill(kBeta);
+        c.coefbv.fill(kBeta);
+        c.hu.fill(kH);
+        c.hv.fill(kH);
+        c.dhsu.fill(kSlope);
+        c.dhsv.fill(0.0);
+        c.ud.fill(kUd);
+        c.vd.fill(0.0);
+        c.u.fill(kU);
+        c.v.fill(0.0);
+        number_faces(
+            *st_, c, [](int i, int j) { return i >= 2 && i <= 10 && j >= 2 && j <= 9; },
+            [](int i, int j) { return i >= 2 && i <= 11 && j >= 2 && j <= 8; });
+    }
+};
+
+TEST_F(UniformSlab, AssembledRowsHoldTheSlabSolutionToRoundOff) {
+    ASSERT_EQ(solve(2, 2), 0);
+    const auto a = assembled_matrix(*st_, c_->n);
+    const auto b = assembled_rhs(*st_, c_->n);
+    const Eigen::VectorXd x = unknowns(*st_, *c_);
+    // Started from the solution, the solve has nothing to do.
+    for (int k = 0; k < c_->n; ++k) EXPECT_EQ(x(k), st_->saved.dosparse.VECU(k + 1));
+    EXPECT_LT((a * x - b).lpNorm<Eigen::Infinity>(), 1e-12 * b.lpNorm<Eigen::Infinity>());
+    EXPECT_EQ(st_->saved.dosparse.ICNTSPSITER, 0);
+    const auto& mu = st_->modvaskvardyn.muind;
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 11; ++i)
+            if (mu(i, j) > 0) {
+                EXPECT_EQ(c_->u(i, j), kU);
+            }
+}
+
+TEST_F(UniformSlab, SolveFromRestReachesTheSlabVelocity) {
+    for (int j = 2; j <= 9; ++j)
+        for (int i = 2; i <= 10; ++i) c_->u(i, j) = 0.0;
+    ASSERT_EQ(solve(2, 2), 0);
+    EXPECT_GT(st_->saved.dosparse.ICNTSPSITER, 0);
+    double worst = 0.0;
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 11; ++i) {
+            worst = std::fmax(worst, std::fabs(c_->u(i, j) - kU));
+            worst = std::fmax(worst, std::fabs(c_->v(i, j)) );
+        }
+    EXPECT_LT(worst, 1e-4 * kU);
+}
+
+// Values worked out by hand on 10 m cells: C1 = 50 gives aE = 2 x 50 /
+// (10 x 10) = 1 and bE = 0.5; C2 = 100 gives cS = 1.
+TEST_F(ShelfSolve, MissingNeighboursGoToTheRightHandSideAndWeightsBlendTheRow) {
+    set_uniform_grid(*st_, 6, 6, 10.0);
+    auto& c = *c_;
+    testsupport::random_fields(c, 5u);
+    c.coef1.fill(50.0);
+    c.coef2.fill(100.0);
+    // Unknowns at u faces (2,3) and (3,3) and at v face (2,3); u face (4,3),
+    // east of (3,3), and v face (4,3) have none.
+    number_faces(
+        *st_, c, [](int i, int j) { return j == 3 && (i == 2 || i == 3); },
+        [](int i, int j) { return j == 3 && i == 2; });
+    const int k = st_->modvaskvardyn.muind(3, 3);
+    ASSERT_EQ(k, 3);
+    ASSERT_EQ(solve(1, 1), 0);
+    const auto& s = st_->saved.dosparse;
+    const double r0 = s.RHS(k);
+    // D = -(aE + aW + aS + aN) - beta with aE = aW = 1, aS = aN = 100 / 100 = 1.
+    EXPECT_EQ(s.COEF(k, 1), -4.0 - c.coefbu(3, 3));
+    EXPECT_EQ(s.JCOEF(k, 2), 0);  // east neighbour: no unknown
+    EXPECT_EQ(s.JCOEF(k, 3), 1);  // west neighbour: u face (2,3)
+    EXPECT_EQ(s.COEF(k, 3), 1.0);
+    EXPECT_EQ(s.JCOEF(k, 6), 0);  // v(4,3): no unknown
+
+    // Moving the fixed east velocities by 2 moves the right-hand side by
+    // -(aE + (bE + cS)) x 2 = -5.
+    c.u(4, 3) += 2.0;
+    c.v(4, 3) += 2.0;
+    ASSERT_EQ(solve(1, 1), 0);
+    EXPECT_NEAR(s.RHS(k), r0 - 2.0 * 1.0 - 2.0 * 1.5, 1e-9 * std::fabs(r0));
+
+    // Weight 0.5: the off-diagonals halve, the right-hand side blends with
+    // the imposed velocity times the diagonal.
+    const double d = s.COEF(k, 1), r1 = s.RHS(k);
+    c.fschoofu(3, 3) = 0.5;
+    c.uschoof(3, 3) = 250.0;
+    ASSERT_EQ(solve(1, 1), 0);
+    EXPECT_EQ(s.COEF(k, 1), d);
+    EXPECT_EQ(s.COEF(k, 3), 0.5);
+    EXPECT_EQ(s.RHS(k), 0.5 * r1 + 0.5 * 250.0 * d);
+
+    // Weight 1: the face gets exactly its imposed velocity from the solve.
+    c.fschoofu(3, 3) = 1.0;
+    c.uschoof(3, 3) = 123.456789;
+    c.fschoofv(2, 3) = 1.0;
+    c.vschoof(2, 3) = -98.7654321;
+    ASSERT_EQ(solve(2, 2), 0);
+    EXPECT_EQ(c.u(3, 3), 123.456789);
+    EXPECT_EQ(c.v(2, 3), -98.7654321);
+}
+
+// Irregular shelves with random positive viscosities and drags: the solution
+// equals a sparse LU solve of the assembled rows to what the tolerance
+// allows, and the solver itself, asked for 1e-12, to 1e-8.
+TEST_F(ShelfSolve, SolutionsMatchASparseLUSolveOfTheSameRows) {
+    struct Case {
+        int ni, nj, target;
+        unsigned seed;
+    };
+    for (const Case cs : {Case{12, 10, 50, 1u}, Case{60, 50, 1500, 2u}, Case{160, 160, ice::NNDIM, 3u}}) {
+        SCOPED_TRACE(cs.target);
+        set_uniform_grid(*st_, cs.ni, cs.nj, 20000.0);
+        auto& c = *c_;
+        testsupport::random_fields(c, cs.seed);
+        const auto shelf = testsupport::irregular_cells(cs.seed + 10);
+        number_faces(
+            *st_, c, [&](int i, int j) { return shelf(i, j) && shelf(i + 1, j); },
+            [&](int i, int j) { return shelf(i, j) && shelf(i, j + 1); }, cs.target);
+        ASSERT_GE(c.n, cs.target * 9 / 10);
+        if (cs.target == ice::NNDIM) {
+            ASSERT_EQ(c.n, ice::NNDIM);
+        }
+        // Some grounding-line faces with partial weights.
+        for (int j = 1; j <= cs.nj; j += 7)
+            for (int i = 1; i <= cs.ni; i += 5) {
+                c.fschoofu(i, j) = 0.3;
+                c.uschoof(i, j) = 400.0;
+            }
+        ASSERT_EQ(solve(2, 2), 0);
+        const auto a = assembled_matrix(*st_, c.n);
+        const auto b = assembled_rhs(*st_, c.n);
+        Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+        lu.compute(a);
+        ASSERT_EQ(lu.info(), Eigen::Success);
+        const Eigen::VectorXd xlu = lu.solve(b);
+        const Eigen::VectorXd x = unknowns(*st_, c);
+        EXPECT_LE((b - a * x).norm() / b.norm(), 1e-5);
+        EXPECT_LT(rel_diff(x, xlu), 1e-4);
+
+        std::vector<double> xs(static_cast<std::size_t>(c.n), 0.0);
+        auto& s = st_->saved.dosparse;
+        const ice::solver::Settings tight{ice::solver::Accelerator::gmres, 2000, 1e-12, 10, 1.45};
+        const auto r = ice::solver::solve({ice::NNDIM, c.n, ice::kShelfEntries, s.COEF.data(), s.JCOEF.data()},
+                                          std::span<const double>(s.RHS.data(), xs.size()), xs, tight, s.WKSP.flat());
+        ASSERT_EQ(r.status, ice::solver::kConverged);
+        EXPECT_LT(rel_diff(Eigen::Map<Eigen::VectorXd>(xs.data(), c.n), xlu), 1e-8);
+    }
+}
+
+// A small system for the tests that script the solver's answers.
+class ScriptedSolve : public ShelfSolve {
+protected:
+    struct Answer {
+        i32 ier;
+        i32 iterations;
+        double stop;
+        double value = 7.0;  // written into the solution
+    };
+    void SetUp() override {
+        ShelfSolve::SetUp();
+        set_uniform_grid(*st_, 8, 8, 20000.0);
+        testsupport::random_fields(*c_, 9u);
+        number_faces(
+            *st_, *c_, [](int i, int j) { return i >= 3 && i <= 5 && j >= 3 && j <= 5; },
+            [](int i, int j) { return i >= 3 && i <= 5 && j >= 3 && j <= 4; });
+        st_->saved.dosparse.solve_hook = [this](const ice::ShelfSolveRequest& rq, ice::DosparseSaved& s) {
+            last_ = rq;
+            for (int k = 1; k <= rq.n; ++k) s.VECU(k) = next_.value;
+            return ice::ShelfSolveOutcome{next_.ier, next_.iterations, next_.stop};
+        };
+    }
+    i32 answer(Answer a, i32 flag_in = 0, i32 p = 1, i32 po = 1) {
+        next_ = a;
+        return solve(p, po, flag_in);
+    }
+    Answer next_{0, 1, 0.0};
+    ice::ShelfSolveRequest last_{};
+};
+
+// The history rules: inputs (flag in, status, iterations, stopping value)
+// and what the solve then used and returned.
+TEST_F(ScriptedSolve, HistoryChoosesAcceleratorRelaxationAndDirections) {
+    struct Step {
+        const char* what;
+        i32 flag_in, ier, iterations;
+        double stop;
+        i32 gmres;
+        double omega;
+        i32 ns1, flag_out, lowcnt, gmresfail;
+    };
+    const std::vector<Step> steps = {
+        {"first solve", 0, 0, 100, 1e-5, 0, 1.55, 5, 0, 33, 0},
+        {"forced GMRES in a BiCGSTAB period", 1, 0, 101, 1e-5, 1, 1.55, 5, 0, 1, 0},
+        {"101 iterations started a GMRES period", 0, 0, 20, 1e-5, 1, 1.45, 5, 0, 2, 0},
+        {"poor but accepted", 0, 1, 160, 5e-5, 1, 1.45, 5, 0, 1, 0},
+        {"GMRES failure", 0, 1, 160, 5.0000001e-5, 1, 1.45, 5, 1, 0, 1},
+        {"retry after a GMRES failure", 1, 1, 160, 1e-3, 1, 1.37, 10, 2, 0, 1},
+        {"third solve after two failures", 0, 0, 30, 1e-5, 1, 1.37, 10, 0, 1, 0},
+        {"carry-over of 1.37", 0, 0, 30, 1e-5, 1, 1.45, 10, 0, 2, 0},
+        {"back to 5 directions", 0, 0, 30, 1e-5, 1, 1.45, 5, 0, 3, 0},
+    };
+    int iter_sum = 0, fails = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        const auto before = *c_;
+        const i32 flag = answer({s.ier, s.iterations, s.stop}, s.flag_in);
+        EXPECT_EQ(last_.gmres, s.gmres);
+        EXPECT_EQ(last_.omega, s.omega);
+        EXPECT_EQ(last_.ns1, s.ns1);
+        EXPECT_EQ(last_.itmax, 160);
+        EXPECT_EQ(flag, s.flag_out);
+        EXPECT_EQ(st_->saved.dosparse.IFLOWOMEGACNT, s.lowcnt);
+        EXPECT_EQ(st_->saved.dosparse.IFGMRESFAIL, s.gmresfail);
+        if (s.flag_out == 0) {
+            iter_sum += s.iterations;
+            EXPECT_EQ(c_->u(3, 3), 7.0);
+        } else {
+            ++fails;
+            EXPECT_EQ(c_->u(3, 3), before.u(3, 3));
+            EXPECT_EQ(c_->v(4, 4), before.v(4, 4));
+        }
+    }
+    EXPECT_EQ(st_->saved.dosparse.ICNTSPSITER, iter_sum);
+    EXPECT_EQ(st_->saved.dosparse.ICNTSPSFAIL, fails);
+    // A GMRES period lasts until the count reaches 32 accepted solves.
+    for (int q = 3; q < 32; ++q) {
+        answer({0, 10, 1e-5});
+        EXPECT_EQ(last_.gmres, 1);
+    }
+    answer({0, 10, 1e-5});
+    EXPECT_EQ(last_.gmres, 0);
+    EXPECT_EQ(last_.omega, 1.55);
+    // A BiCGSTAB failure does not mark a GMRES failure.
+    EXPECT_EQ(answer({1, 160, 1e-3}), 1);
+    EXPECT_EQ(st_->saved.dosparse.IFGMRESFAIL, 0);
+    // The banner came once, at the first solve.
+    EXPECT_EQ(out_.substr(0, golden("banner").size()), golden("banner"));
+    EXPECT_EQ(out_.find("init of NSPCG", 10), std::string::npos);
+}
+
+TEST_F(ScriptedSolve, ToleranceFollowsThePasses) {
+    const std::vector<std::array<double, 3>> cases = {{1, 1, 4e-5}, {2, 1, 2e-5}, {1, 2, 2e-5}, {2, 2, 1e-5}};
+    for (const auto& c : cases) {
+        answer({0, 1, 0.0}, 0, static_cast<i32>(c[0]), static_cast<i32>(c[1]));
+        EXPECT_EQ(last_.zeta, c[2]);
+    }
+}
+
+// A non-finite stopping value or solution fails the solve whatever the
+// status says; the velocities stay as they were.
+TEST_F(ScriptedSolve, NonFiniteResultsAreFailuresNeverSolutions) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        Answer a;
+    };
+    for (const auto& cs : {Case{"NaN stopping value, status 0", {0, 5, nan}},
+                           Case{"NaN stopping value, status 1", {1, 160, nan}},
+                           Case{"infinite solution, status 0", {0, 5, 1e-6, inf}},
+                           Case{"NaN solution, warning", {3, 5, 1e-6, nan}}}) {
+        SCOPED_TRACE(cs.what);
+        const auto before = *c_;
+        EXPECT_EQ(answer(cs.a), 1);
+        EXPECT_EQ(c_->u(3, 3), before.u(3, 3));
+        EXPECT_EQ(st_->saved.dosparse.IFLOWOMEGACNT, 0);
+        // The next solve is a GMRES solve; let it succeed to clear the failure.
+        EXPECT_EQ(answer({0, 5, 1e-6}), 0);
+    }
+}
+
+TEST_F(ScriptedSolve, SummaryLineReportsTheCountersSinceTheLastOne) {
+    answer({0, 61, 1e-5});
+    answer({0, 122, 1e-5});
+    answer({1, 160, 1e-3});
+    out_.clear();
+    st_->modvaskvardyn.ifspsdiagsumout = 1;
+    answer({0, 9, 1e-5});
+    EXPECT_EQ(out_, golden("summary"));
+    EXPECT_EQ(st_->modvaskvardyn.ifspsdiagsumout, 0);
+    EXPECT_EQ(st_->saved.dosparse.ICNTSPS, 1);
+    EXPECT_EQ(st_->saved.dosparse.ICNTSPSITER, 9);
+    EXPECT_EQ(st_->saved.dosparse.ICNTSPSFAIL, 0);
+    // A warning is accepted with its line.
+    out_.clear();
+    EXPECT_EQ(answer({2, 9, 1e-5}), 0);
+    EXPECT_EQ(out_, golden("error").substr(golden("error").find('\n') + 1));
+}
+
+TEST_F(ScriptedSolve, SolverErrorStopsWithTheStorageDumped) {
+    answer({0, 3, 1e-6});  // the same system assembled here, for the dump
+    out_.clear();
+    const auto r = run_child([&] {
+        i32 flag = 0;
+        next_ = {-4, 3, 1.0};
+        run_dosparse(*st_, *c_, 1, 1, flag);
+    });
+    EXPECT_EQ(r.status, 154);
+    const std::string head = golden("error");
+    ASSERT_EQ(r.out.substr(0, head.size()), head);
+    // Then "jcoef" and all 11093 x 9 column numbers, and the stop.
+    std::istringstream rest(r.out.substr(head.size()));
+    std::string word;
+    rest >> word;
+    EXPECT_EQ(word, "jcoef");
+    const auto& jc = st_->saved.dosparse.JCOEF;
+    bool same = true;
+    std::size_t count = 0;
+    long v = 0;
+    for (; count < jc.size() && (rest >> v); ++count) same = same && v == jc.data()[count];
+    EXPECT_EQ(count, jc.size());
+    EXPECT_TRUE(same);
+    std::string tail;
+    std::getline(rest, tail);
+    std::getline(rest, tail);
+    EXPECT_EQ(tail, " ERROR:::pORVicedynSGhyps/icedynORV, matrix solver failure ");
+}
+
+TEST_F(ShelfSolve, MoreThanNNDIMUnknownsStop) {
+    set_uniform_grid(*st_, 8, 8, 20000.0);
+    const auto r = run_child([&] {
+        i32 flag = 0;
+        c_->n = ice::NNDIM + 1;
+        run_dosparse(*st_, *c_, 1, 1, flag);
+    });
+    EXPECT_EQ(r.status, 154);
+    EXPECT_EQ(r.out, " ERROR:::increase NNDIM in SUBROUTINE dosparse to        11095\n");
+}
+
+}  // namespace
