@@ -89,6 +89,8 @@ struct BasespcoefSaved {
     i32 ISTART = 1;
     double ZCRHSLID = 0.0;  // hard bed: 200 fslid / 1e5^powb
     double ZCRHSED = 0.0;   // till: 3000 rmu / 3e4^powb
+};
+
 // Saved values of the domain step, kept for the whole run.
 struct IcedynorvSaved {
     std::int32_t ISTART = 1;  // first call of the run; cleared at the end of the call for the last domain
@@ -117,6 +119,8 @@ struct SeticetimestepSaved {
 // First-call switch of compdm's version check.
 struct CompdmSaved {
     std::int32_t ISTART = 1;
+};
+
 // Capacity of the shelf-flow system: unknowns, entries a row, and the real
 // and integer work space that the solver's log line names.
 inline constexpr int NNDIM = 11093;

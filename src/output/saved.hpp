@@ -64,26 +64,21 @@ struct StreamfluxSaved {
     std::int32_t ISTART = 1;
 };
 
-// Per-domain first-call flags of the writers, every domain starting at 1
-// (header still to be written).
-inline DomArr<i32> first_call_flags() {
-    DomArr<i32> a;
-// A per-domain flag array with every domain at 1.
+// First-call flag of a writer, per domain: 1 while its header lines are
+// still to be written.
 inline DomArr<std::int32_t> all_domains_one() {
     DomArr<std::int32_t> a;
     a.fill(1);
     return a;
 }
 
-// The gridded halo-field writer: 1 while the header of a domain is still to
-// be written.
-struct Outf2zSaved {
-    DomArr<i32> INEW = first_call_flags();
-// First-call flag of a writer, per domain: 1 while its header lines are
-// still to be written.
 struct WriterInew {
     DomArr<std::int32_t> INEW = all_domains_one();
 };
+
+// The gridded halo-field writer: 1 while the header of a domain is still to
+// be written.
+struct Outf2zSaved : WriterInew {};
 
 struct OuttvSaved : WriterInew {};
 struct Outsite1Saved : WriterInew {};
