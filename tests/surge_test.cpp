@@ -406,7 +406,10 @@ TEST_F(Surge, SmallGridsReadOnlyActiveCells) {
     EXPECT_EQ(results_.find("NaN"), std::string::npos);
     EXPECT_EQ(out_.find("NaN"), std::string::npos);
 
-    st_->saved = ice::Saved{};
+    // Fresh saved values of the surge diagnostics (the whole Saved struct is
+    // too large for a temporary on the stack).
+    st_->saved.diagnolissq = ice::DiagnolissqSaved{};
+    st_->saved.diagnolissqthr = ice::DiagnolissqthrSaved{};
     series_.clear();
     grid(5, 5, 1e4);
     st_->modgridm.dxg(5, 5) = 2e4;
