@@ -1,6 +1,6 @@
 // The gridded-field writers: their files and console lines against
 // gfortran's for the same calls (tests/fortran/fieldfile_writers.f90, stored
-// in tests/data/fieldfile by regen_fieldfile_golden.sh), the round trip
+// in tests/data/fieldfile as unitNN.txt by regen_fieldfile_golden.sh), the round trip
 // through the field reader, and the refusals.
 #include "output/fieldfile.hpp"
 
@@ -125,14 +125,16 @@ TEST_F(FieldFileWriters, FilesAndConsoleAsGfortranWritesThem) {
         ice::outf2gcm(st, *q[0], *q[1], *q[2], *q[3], "gcm fields", 2.5, -1.0, 69);
         fio::reset();
     });
-    EXPECT_EQ(out, read_file(kData + "/stdout.txt"));
+    EXPECT_EQ(out, read_file(kData + "/console.txt"));
 
     int files = 0;
+    // unitNN.txt holds what gfortran wrote on channel NN.
     for (const auto& e : std::filesystem::directory_iterator(kData)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("fort.", 0) != 0) continue;
+        if (name.rfind("unit", 0) != 0) continue;
         ++files;
-        EXPECT_EQ(read_file(name), read_file(e.path().string())) << name;
+        const std::string channel = "fort." + name.substr(4, name.size() - 8);
+        EXPECT_EQ(read_file(channel), read_file(e.path().string())) << name;
     }
     EXPECT_EQ(files, 43);
 }
