@@ -441,4 +441,184 @@ TEST_F(ShelfSolve, MoreThanNNDIMUnknownsStop) {
     EXPECT_EQ(r.out, " ERROR:::increase NNDIM in SUBROUTINE dosparse to        11095\n");
 }
 
+// The SOR fallback on the systems of the sparse solve.
+class SorSolve : public ShelfSolve {
+protected:
+    i32 sor(i32 p, i32 po, i32 flag_in) {
+        i32 flag = flag_in;
+        out_ += capture_stdout([&] { run_sor(*st_, *c_, p, po, flag); });
+        return flag;
+    }
+    // A shelf with strong drag, where point relaxation converges fast.
+    void draggy_shelf(unsigned seed) {
+        set_uniform_grid(*st_, 30, 24, 20000.0);
+        testsupport::random_fields(*c_, seed);
+        for (int j = 0; j <= 160; ++j)
+            for (int i = 0; i <= 160; ++i) {
+                c_->coefbu(i, j) += 100.0;
+                c_->coefbv(i, j) += 100.0;
+            }
+        const auto shelf = testsupport::irregular_cells(seed + 1);
+        number_faces(
+            *st_, *c_, [&](int i, int j) { return j < 24 && shelf(i, j) && shelf(i + 1, j); },
+            [&](int i, int j) { return i < 30 && shelf(i, j) && shelf(i, j + 1); });
+    }
+    double max_rel_change(const ShelfCase& a, const ShelfCase& b) const {
+        double d = 0.0;
+        for (int j = 1; j <= st_->modgridm.nj; ++j)
+            for (int i = 1; i <= st_->modgridm.ni; ++i) {
+                d = std::fmax(d, std::fabs(a.u(i, j) - b.u(i, j)) / std::fmax(std::fabs(b.u(i, j)), 1.0));
+                d = std::fmax(d, std::fabs(a.v(i, j) - b.v(i, j)) / std::fmax(std::fabs(b.v(i, j)), 1.0));
+            }
+        return d;
+    }
+};
+
+TEST_F(SorSolve, ReachesTheFieldOfTheSparseSolveWithinItsCriterion) {
+    draggy_shelf(21u);
+    ASSERT_GT(c_->n, 300);
+    const auto start = *c_;
+    ASSERT_EQ(solve(2, 2), 0);
+    const auto sparse = *c_;
+    *c_ = start;
+    EXPECT_EQ(sor(2, 2, 2), 2);  // converged: the flag is unchanged
+    EXPECT_GE(st_->saved.dosparse_sor.ITERSUR, 10);
+    EXPECT_LT(max_rel_change(*c_, sparse), 0.01);
+    // The first call's lines, once.
+    EXPECT_EQ(out_.substr(out_.size() - golden("sor first call").size()), golden("sor first call"));
+    out_.clear();
+    EXPECT_EQ(sor(2, 2, 2), 2);
+    EXPECT_EQ(out_, "");
+}
+
+TEST_F(SorSolve, AnAlreadySolvedSystemConvergesAtSweepTen) {
+    draggy_shelf(22u);
+    auto& s = st_->saved.dosparse;
+    ASSERT_EQ(solve(2, 2), 0);
+    // Solved to round-off by the solver itself, then handed to SOR.
+    std::vector<double> xs(static_cast<std::size_t>(c_->n), 0.0);
+    const ice::solver::Settings tight{ice::solver::Accelerator::gmres, 2000, 1e-14, 10, 1.45};
+    ASSERT_EQ(ice::solver::solve({ice::NNDIM, c_->n, ice::kShelfEntries, s.COEF.data(), s.JCOEF.data()},
+                                 std::span<const double>(s.RHS.data(), xs.size()), xs, tight, s.WKSP.flat())
+                  .status,
+              ice::solver::kConverged);
+    for (int j = 1; j <= 24; ++j)
+        for (int i = 1; i <= 30; ++i) {
+            if (const int k = st_->modvaskvardyn.muind(i, j); k > 0) c_->u(i, j) = xs[static_cast<std::size_t>(k - 1)];
+            if (const int k = st_->modvaskvardyn.mvind(i, j); k > 0) c_->v(i, j) = xs[static_cast<std::size_t>(k - 1)];
+        }
+    const auto solved = *c_;
+    for (const auto& pp : {std::array<i32, 2>{1, 1}, std::array<i32, 2>{2, 2}}) {
+        EXPECT_EQ(sor(pp[0], pp[1], 2), 2);
+        EXPECT_EQ(st_->saved.dosparse_sor.ITERSUR, 10);
+        EXPECT_LT(max_rel_change(*c_, solved), 1e-9);
+    }
+}
+
+TEST_F(SorSolve, WeightOneImposesTheVelocityInOneUpdate) {
+    draggy_shelf(23u);
+    const auto& mu = st_->modvaskvardyn.muind;
+    int fi = 0, fj = 0;
+    for (int j = 1; j <= 24 && fi == 0; ++j)
+        for (int i = 1; i <= 29 && fi == 0; ++i)
+            if (mu(i, j) > 0) fi = i, fj = j;
+    ASSERT_GT(fi, 0);
+    c_->fschoofu(fi, fj) = 1.0;
+    c_->uschoof(fi, fj) = 321.123456789;
+    sor(1, 1, 2);
+    EXPECT_EQ(c_->u(fi, fj), 321.123456789);
+}
+
+// A NaN in the system: 800 sweeps never meet a criterion and the solve
+// fails; the line comes in the second outer pass only.
+TEST_F(SorSolve, FailureAfterEightHundredSweeps) {
+    set_uniform_grid(*st_, 8, 8, 20000.0);
+    testsupport::random_fields(*c_, 24u);
+    number_faces(
+        *st_, *c_, [](int i, int j) { return i >= 3 && i <= 5 && j >= 3 && j <= 5; },
+        [](int i, int j) { return i >= 3 && i <= 5 && j >= 3 && j <= 4; });
+    c_->hu(4, 4) = std::numeric_limits<double>::quiet_NaN();
+    sor(1, 1, 0);
+    out_.clear();
+    struct Case {
+        i32 p, po, flag_in, flag_out;
+        bool line;
+    };
+    for (const auto& cs : {Case{2, 2, 2, 1, true}, Case{1, 2, 0, 2, true}, Case{2, 1, 2, 1, false}}) {
+        EXPECT_EQ(sor(cs.p, cs.po, cs.flag_in), cs.flag_out);
+        EXPECT_EQ(st_->saved.dosparse_sor.ITERSUR, 800);
+        const std::string want = cs.line ? golden("sor fail") : "";
+        if (cs.flag_in == 2) {
+            EXPECT_EQ(out_, want);
+        } else if (cs.line) {
+            // Relaxation 1.55 when not called as the fallback.
+            EXPECT_EQ(out_.substr(0, out_.size() - 5), want.substr(0, want.size() - 5));
+            EXPECT_EQ(out_.substr(out_.size() - 5), "1.55\n");
+        }
+        out_.clear();
+    }
+}
+
+// One u and one v unknown at the same position, coupled almost as strongly
+// as each is held (C1 much smaller than C2), all neighbours fixed at 0: the
+// relaxation creeps towards 0 by about 2 % a sweep, which is accepted as a
+// poor result at sweep 90, except in the first passes.
+class SorPoor : public SorSolve {
+protected:
+    void SetUp() override {
+        SorSolve::SetUp();
+        set_uniform_grid(*st_, 8, 8, 10.0);
+        auto& c = *c_;
+        testsupport::random_fields(c, 25u);
+        c.coef1.fill(0.0);
+        c.coef2.fill(0.0);
+        c.coef1(4, 4) = kEps * 100.0;
+        c.coef2(4, 4) = 100.0;
+        c.coefbu.fill(0.0);
+        c.coefbv.fill(0.0);
+        c.dhsu.fill(0.0);
+        c.dhsv.fill(0.0);
+        number_faces(
+            *st_, c, [](int i, int j) { return i == 4 && j == 4; }, [](int i, int j) { return i == 4 && j == 4; });
+    }
+    void start() {
+        c_->u.fill(0.0);
+        c_->v.fill(0.0);
+        c_->u(4, 4) = 100.0;
+        c_->v(4, 4) = 100.0;
+    }
+    static constexpr double kEps = 0.008;
+};
+
+TEST_F(SorPoor, PoorResultsAcceptedAtNinetySweepsAndCountedInTheFinalPasses) {
+    sor(1, 1, 2);
+    out_.clear();
+    struct Case {
+        i32 p, po, sweeps;
+    };
+    for (const auto& cs : {Case{2, 1, 90}, Case{1, 2, 90}, Case{2, 2, 90}}) {
+        start();
+        EXPECT_EQ(sor(cs.p, cs.po, 2), 2);
+        EXPECT_EQ(st_->saved.dosparse_sor.ITERSUR, cs.sweeps);
+    }
+    // Only the final-stage solve was counted: 10 + 1.
+    EXPECT_EQ(st_->saved.dosparse_sor.ICONVWARN, 11);
+    EXPECT_EQ(out_, "");
+    // The first passes take no poor result: they sweep on until 0.1 is met.
+    start();
+    sor(1, 1, 2);
+    EXPECT_NE(st_->saved.dosparse_sor.ITERSUR, 90);
+    // The tenth counted one writes the line and restarts the count.
+    st_->saved.dosparse_sor.ICONVWARN = 19;
+    start();
+    out_.clear();
+    sor(2, 2, 2);
+    EXPECT_EQ(st_->saved.dosparse_sor.ICONVWARN, 0);
+    const std::string prefix = "doSPARSE poor convergence: zdumax, itersur:";
+    ASSERT_EQ(out_.size(), prefix.size() + 10);
+    EXPECT_EQ(out_.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(out_.substr(prefix.size() + 1, 1), ".");  // F5.3 of a change between 0.01 and 0.04
+    EXPECT_EQ(out_.substr(prefix.size() + 5), "  90\n");
+}
+
 }  // namespace
