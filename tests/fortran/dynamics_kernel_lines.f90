@@ -25,6 +25,8 @@ program dynamics_kernel_lines
   call setarh_lines('setarh_fnflow5.out', 5d0)
   call orv_error('orv_wt_error.out')
   call vask_error('vask_wt_error.out')
+  call basecoef_lines('basecoef_head1.out', 1, 2, 0.7d0, 0.5d0, 0.25d0, 0.4d0)
+  call basecoef_lines('basecoef_head0.out', 0, 3, 0d0, 2d0, 0.5d0, 0.4d0)
 
 contains
 
@@ -67,6 +69,32 @@ contains
     write(10,*) 'zeta+,zeta', z(1), z(0), s
     write(10,*) 'zeta', z
     write(10,*) 'ERROR:::', 'wt in vaskGRID2ORV out of range'
+    close(10)
+  end subroutine
+
+  ! The first-call lines of the sliding set-up.
+  subroutine basecoef_lines(name, ifhead, powb, fslid, rmu, wtbmn, ztramp)
+    character(len=*), intent(in) :: name
+    integer, intent(in) :: ifhead, powb
+    real*8, intent(in) :: fslid, rmu, wtbmn, ztramp
+    real*8 :: zcrhsed, zcrhslid
+    open(10, file=trim(dir)//'/'//name, status='replace')
+    if (ifhead == 1) then
+      write(10,*) 'weight of zTmn (adjacent minimum Tb) for basal sliding Tramp: WTbMN=', wtbmn
+      write(10,*) '-DTbpmGbI limiting of TbpmI contributions to MIN(TbpmGbCut,0.5*Tbf,Tbf), ', &
+                  'Tbf=Tbadj+dT(Gb_adj)+BetaP*H_interf)'
+      write(10,*) 'Tbpm_interface=WTbMN*MIN(TbpmI_adj) + (1-WTbMN)*avg(TbpmI_adj)'
+      write(10,*) 'TbpmGbCut=', 0.5d0, 'using interpolated H for Tb sliding activation'
+      write(10,*) 'zTramp =', ztramp
+      write(10,*) 'basal sliding Tramp=MAX(1,0.02*hbsd), fract=MAX(0,MIN(1,(T+Tramp)/Tramp))**28'
+    end if
+    zcrhsed = 3000d0*rmu/30000d0**powb
+    zcrhslid = 200d0*fslid/100000d0**powb
+    write(10,*) 'single basal power law, icedyn basal sliding exponent:', powb
+    write(10,*) 'hORV hard bed 100kPa sliding speed: ', zcrhslid*100000d0**powb, ' m/yr'
+    write(10,*) 'hORV till bed 10kPa sliding speed: ', zcrhsed*10000d0**powb, ' m/yr'
+    write(10,*) 'smooth hard to soft transition: Ub= (Usoft/Uhard)**SedFraction * Uhard'
+    write(10,*) 'SEDCUT: ', 0.5d0
     close(10)
   end subroutine
 
