@@ -15,8 +15,6 @@
 
 namespace ice {
 
-template <typename T> using HaloMapVask = FArray<T, kHalo, kHalo, kLevVask>;
-template <typename T> using FaceMapVask = FArray<T, kFace, kFace, kLevVask>;
 template <typename T> using FaceMapIce = FArray<T, kFace, kFace, kLevIce>;
 
 struct DomainWork {
@@ -35,9 +33,9 @@ struct DomainWork {
     FaceMap<double> ud, vd;
     FaceMap<double> uiz, viz;
 
-    HaloMapVask<double> tvask;  // degrees C; temperatures on the VASK levels
-    FaceMapVask<double> uvask, vvask;  // m/yr; velocities on the VASK levels
-    FaceMapVask<double> heatvask;      // J m-3 yr-1; strain heating on the VASK levels
+    HaloVask tvask;     // degrees C; temperatures on the VASK levels
+    FaceVask uvask, vvask;  // m/yr; velocities on the VASK levels
+    FaceVask heatvask;      // J m-3 yr-1; strain heating on the VASK levels
 
     std::int32_t ifnewtvask{1};  // 1: the hybrid step refills tvask and clears this
     std::int32_t ifhmxold{};     // 1: hmxold holds the largest thickness of the previous check
