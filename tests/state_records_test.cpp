@@ -135,7 +135,8 @@ TEST_F(StateRecords, IndexRangesOfEachFamily) {
 
 TEST(StateRecordsSize, WholeStateSize) {
     // The records and saved values (about 130 MB for subsystems 1 to 3, with
-    // the saved values and work space of the dynamics and the writers on
+    // the saved values and work space of the dynamics, about 90 MB with the
+    // core's vertical integral tables, and of the writers on
     // top); the domain step's working fields (about
     // 42 MB, and its two 65-level flow-factor integrals at the faces kept for
     // the run, 27 MB) come on top.
@@ -144,7 +145,7 @@ TEST(StateRecordsSize, WholeStateSize) {
     std::printf("sizeof(ModelState) = %zu bytes (%.1f MB records, %.1f MB working fields)\n",
                 sizeof(ModelState), mb, work_mb);
     EXPECT_GT(mb, 120.0);
-    EXPECT_LT(mb, 175.0);
+    EXPECT_LT(mb, 240.0);
     EXPECT_GT(work_mb, 38.0);
     EXPECT_LT(work_mb, 72.0);
     // The two 82-level temperature fields and the eight 65-level face fields

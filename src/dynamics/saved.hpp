@@ -184,4 +184,85 @@ struct DosparseSorSaved {
     i32 ITERSUR = 0;  // sweeps of the last call
 };
 
+// ---------------------------------------------------------------------------
+// The hybrid dynamics core
+
+// Saved fields of the core icedyn: the masks, face and cell fields and the
+// vertical integral tables of one core call (rebuilt before use in every
+// call), the start-up banner switch and the three run-wide failure counters.
+struct IcedynSaved {
+    FaceMap<i32> MEDGEU, MEDGEV;  // 1 open, 0 closed by the calving front
+    CellMap<i32> MASKH;           // 1 where the cell holds ice at the start of the call
+    FaceMap<i32> MASKC;           // at the corners: 1 where all four cells hold ice
+
+    FaceMap<double> HU, HV;         // m; face thickness
+    FaceMap<double> DHSU, DHSV;     // slope of the pressure surface across the face
+    FaceMap<double> DFU, DFV;       // Pa; driving stress
+    FaceMap<double> HU0, HV0, DHSU0, DHSV0, DFU0, DFV0;  // the same, first outer pass
+    FaceMap<double> LHSU, LHSV;     // Pa; driving stress less basal drag at shelf-flow faces
+    FaceMap<double> UAGRID, VAGRID; // m/yr; velocities of the first velocity iteration
+    FaceMap<double> UAPREV, VAPREV; // m/yr; velocities before the current velocity pass
+    FaceMap<double> USCHOOF, VSCHOOF;    // m/yr; velocities imposed at the grounding line
+    FaceMap<double> FSCHOOFU, FSCHOOFV;  // their weights 0..1
+    FaceMap<double> COEFBU, COEFBV;  // basal drag coefficients
+    FaceMap<double> COEF2;           // corner viscosity coefficient
+    FaceMap<double> HEATBU, HEATBV;  // frictional heating at the faces
+
+    CellMap<double> COEF1;           // cell viscosity coefficient
+    CellMap<double> THETAU, THETAV;  // buttressing factors (-1 off the ocean mask)
+    CellMap<double> BUDGNEG;         // m/yr; mass-balance deficit
+
+    CellVask S1A, S2A, S1B, S2B;  // vertical integral tables on the 14 levels
+    CellLay S3A, S3B;             // layer means for the strain heating
+    CellMap<double> S1A0, S1B0, S2A0, S2B0;  // whole-column values (level 0)
+
+    HaloMap<double> H0, H1, H1PREV;  // m; start, new and previous-pass new thickness
+
+    i32 ISTART = 1;  // the start-up banner is pending
+    i32 ICNTAFAIL = 0, ICNTSFAIL = 0, ICNTCFAIL = 0;  // unconverged velocity, failed solve, unconverged outer
+};
+
+// Line arrays of the implicit thickness step: cells 1..320 and faces 0..320
+// (face k between cells k and k+1) of the current row or column.
+using LineCells = FArray<double, Range{1, 320}>;
+using LineFaces = FArray<double, Range{0, 320}>;
+
+struct IcestepSaved {
+    CellMap<double> PCONV;  // m/yr; x-convergence rate of the row sweep
+    LineCells HOLD1, HNEW1, PCONV1, DAREA1, FACFLOAT;
+    LineFaces E, F, G, FLUX, UBSP, UBSM;
+};
+
+struct IceflowSaved {
+    LineCells A, B, C, FORC;  // diagonal, super-diagonal, sub-diagonal, right-hand side
+};
+
+inline constexpr int kTridiaNmax = 50000;
+using TridiaLine = FArray<double, Range{1, kTridiaNmax}>;
+
+struct TridiaISaved {
+    TridiaLine S, R, Y;  // elimination arrays of the Thomas algorithm
+};
+
+// Grounding-line flags of the faces along the current row (u) or column (v).
+struct SchoofglSaved {
+    FArray<i32, kFace> IFGLU, IFGLV;
+};
+
+// The private vertical integral tables of the three-dimensional velocities.
+struct VaskcompuvSaved {
+    CellVask S1A, S2A, S1B, S2B;
+    CellLay S3A, S3B;
+};
+
+struct HybridicestepSaved {
+    i32 ISTARTHYB = 1;  // the VASK grid of the first hybrid step is still to set
+    DomArr<i32> ISTARTKIHYB = [] {
+        DomArr<i32> a;
+        a.fill(1);
+        return a;
+    }();
+    i32 ICHECK = 111;
+};
+
 }  // namespace ice

@@ -58,6 +58,13 @@ struct Saved {
     CompdmSaved compdm;
     DosparseSaved dosparse;
     DosparseSorSaved dosparse_sor;
+    IcedynSaved icedyn;
+    IcestepSaved icestep;
+    IceflowSaved iceflow;
+    TridiaISaved tridia_i;
+    SchoofglSaved schoofgl;
+    VaskcompuvSaved vaskcompuv;
+    HybridicestepSaved hybridicestep;
 
     // Output and diagnostics (output/saved.hpp).
     DiagnolissqthrSaved diagnolissqthr;

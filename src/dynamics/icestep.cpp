@@ -1,0 +1,334 @@
+#include "dynamics/icestep.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fio/fio.hpp"
+#include "state/errors.hpp"
+#include "state/modelstate.hpp"
+
+namespace ice {
+
+namespace {
+
+constexpr double kRhoG = 8927.1;                 // ice weight per metre of thickness, Pa/m
+constexpr double kFloatMove = 0.11478599221789887;  // 1 - 910/1028
+
+// What the flux of one face depends on, gathered from the u or the v fields.
+struct FaceData {
+    double h;      // face thickness
+    double dx;     // distance between the two cell centres
+    double wd;     // face width
+    double w;      // grounding-line weight
+    double tau;    // stress along the face normal
+    double tperp;  // stress across it, averaged from the four faces around
+    double sperp;  // surface slope across it, likewise
+    double S1A, S1B, S2A, S2B;  // column integrals averaged to the face
+    double si;     // squared membrane stress
+    double crh;    // sliding coefficient
+    double Us;     // prescribed grounding-line velocity
+    double dhs0;   // surface slope along the normal at the start of the step
+    int l, r;      // cells before and after the face along the line
+    bool unknown;  // the face carries a shelf-flow unknown
+    bool open;     // not closed by the calving front
+};
+
+// Velocities that the face computation sets at its face.
+struct FaceVel {
+    double& ud;
+    double& ub;
+    double& uat;
+    double& uiz;
+};
+
+// Coefficients of face k of the line (E, F, G, FLUX, UBSP, UBSM) and its
+// velocities: the linearised deformational flux, plus the linearised
+// sliding flux with the upwind grounding-line flux, or the upwind flux of
+// the shelf-flow velocity.
+void face_coefficients(IcestepSaved& s, int k, const FaceData& f, double e1, double e2, double vmax, FaceVel v) {
+    const double h = f.h;
+    const double tau = f.tau;
+    const double wp = f.wd * (1.0 - f.w);
+    const double t2 = std::max(tau * tau + f.tperp * f.tperp, 0.001);
+    const double D = t2 * f.S2A + f.S2B * f.si;
+    const double gs = f.dhs0 + (s.FACFLOAT(f.r) * s.HOLD1(f.r) - s.FACFLOAT(f.l) * s.HOLD1(f.l)) / f.dx;
+
+    const double qd = 2.0 * D * (h * h) * tau;
+    const double dq = (2.0 * D + 4.0 * (tau * tau) * f.S2A) * (h * h);
+    const double cr = 4.0 * (h * h) * tau * f.tperp * f.S2A * f.sperp;
+    const double eh = 4.0 * tau * h * D;
+    s.E(k) = ((-gs * dq - cr) * h * kRhoG - h * eh) * wp;
+    s.F(k) = ((f.dhs0 * dq + cr) * kRhoG + eh) * wp;
+    s.G(k) = (dq * h * kRhoG / f.dx) * wp;
+    s.FLUX(k) = -qd * wp;
+    const double udef = std::min(vmax, std::max(-vmax, -qd * (1.0 - f.w) / std::max(h, 1e-20)));
+
+    if (!f.unknown) {
+        // Shallow-ice sliding u = -crh |tau|^(powb-1) tau with |tau|^2 = t2.
+        const double p1 = std::pow(t2, e1);
+        const double p2 = std::pow(t2, e2);
+        const double cs = f.crh * p1;
+        const double ds = (e1 * (tau * tau) * 2.0 * f.crh * p2 + cs) * h;
+        const double cxs = f.sperp * e1 * h * tau * f.tperp * 2.0 * f.crh * p2;
+        const double qs = tau * h * cs;
+        s.G(k) += (ds * h * kRhoG / f.dx) * wp;
+        s.E(k) += ((-gs * ds - cxs) * h * kRhoG - h * cs * tau) * wp;
+        s.F(k) += ((f.dhs0 * ds + cxs) * kRhoG + cs * tau) * wp;
+        s.FLUX(k) += -qs * wp;
+        s.UBSP(k) = std::max(f.Us, 0.0) * f.w * f.wd;
+        s.UBSM(k) = std::min(f.Us, 0.0) * f.w * f.wd;
+        v.ub = f.w * f.Us - (1.0 - f.w) * qs / std::max(h, 1e-20);
+        v.ud = udef;
+        v.uat = v.ub + v.ud;
+    } else {
+        // The shelf-flow solution moves ice upwind; its deformational flux
+        // stays in the system.
+        v.ub = v.uat;
+        s.UBSP(k) = std::max(v.ub, 0.0) * f.wd;
+        s.UBSM(k) = std::min(v.ub, 0.0) * f.wd;
+    }
+
+    if (!f.open) {
+        s.E(k) = 0.0;
+        s.F(k) = 0.0;
+        s.G(k) = 0.0;
+        s.FLUX(k) = 0.0;
+        s.UBSP(k) = 0.0;
+        s.UBSM(k) = 0.0;
+        v.uat = 0.0;
+        v.ub = 0.0;
+        v.ud = 0.0;
+        v.uiz = 0.0;
+    } else {
+        v.uiz = -2.0 * tau * h * (t2 * f.S1A + f.si * f.S1B);
+    }
+}
+
+// The segment of a line that can hold ice: from one cell before the first
+// cell with ice (or inflow) to one cell after the last, within 1..n; 1..1
+// for a line without such a cell.
+template <typename HasIce>
+void segment(int n, HasIce has_ice, int& klo, int& khi) {
+    int first = 0, last = 0;
+    for (int k = 1; k <= n; ++k) {
+        if (has_ice(k)) {
+            if (first == 0) first = k;
+            last = k;
+        }
+    }
+    if (first == 0) {
+        klo = 1;
+        khi = 1;
+        return;
+    }
+    klo = std::max(first - 1, 1);
+    khi = std::min(last + 1, n);
+}
+
+void clear_faces(IcestepSaved& s) {
+    s.E.fill(0.0);
+    s.F.fill(0.0);
+    s.G.fill(0.0);
+    s.FLUX.fill(0.0);
+    s.UBSP.fill(0.0);
+    s.UBSM.fill(0.0);
+}
+
+// No flux leaves the segment through its end faces.
+void close_ends(IcestepSaved& s, int klo, int khi) {
+    for (int k : {klo - 1, khi}) {
+        s.E(k) = 0.0;
+        s.F(k) = 0.0;
+        s.G(k) = 0.0;
+        s.FLUX(k) = 0.0;
+        s.UBSP(k) = 0.0;
+        s.UBSM(k) = 0.0;
+    }
+}
+
+}  // namespace
+
+void icestep(ModelState& st, const HaloMap<double>& H0, HaloMap<double>& H1, const CellMap<std::int32_t>& maskwater,
+             const FaceMap<double>& HU0, const FaceMap<double>& HV0, const FaceMap<double>& DHSU0,
+             const FaceMap<double>& DHSV0, const FaceMap<double>& DFU0, const FaceMap<double>& DFV0,
+             const FaceMap<double>& LHSU, const FaceMap<double>& LHSV, const CellMap<double>& S1A0,
+             const CellMap<double>& S1B0, const CellMap<double>& S2A0, const CellMap<double>& S2B0,
+             const FaceMap<double>& siu, const FaceMap<double>& siv, const FaceMap<double>& crhu,
+             const FaceMap<double>& crhv, FaceMap<double>& ud, FaceMap<double>& vd, FaceMap<double>& uiz,
+             FaceMap<double>& viz, FaceMap<double>& ub, FaceMap<double>& vb, FaceMap<double>& uat,
+             FaceMap<double>& vat, const FaceMap<double>& USCHOOF, const FaceMap<double>& VSCHOOF,
+             const FaceMap<double>& FSCHOOFU, const FaceMap<double>& FSCHOOFV, const FaceMap<std::int32_t>& masku,
+             const FaceMap<std::int32_t>& maskv, const FaceMap<std::int32_t>& muind,
+             const FaceMap<std::int32_t>& mvind, const FaceMap<std::int32_t>& MEDGEU,
+             const FaceMap<std::int32_t>& MEDGEV, double delt, double vmax) {
+    IcestepSaved& s = st.saved.icestep;
+    const auto& g = st.modgridm;
+    const int ni = g.ni;
+    const int nj = g.nj;
+
+    H1 = H0;
+    ud.fill(0.0);
+    vd.fill(0.0);
+    uiz.fill(0.0);
+    viz.fill(0.0);
+    ub.fill(0.0);
+    vb.fill(0.0);
+    const double e1 = (static_cast<double>(st.modbeddrag.powb) - 1.0) / 2.0;
+    const double e2 = e1 - 1.0;
+    s.PCONV.fill(0.0);
+
+    // Row sweep: the x-convergence as a rate.
+    if (ni > 1) {
+        for (int j = 1; j <= nj; ++j) {
+            int klo = 1, khi = 1;
+            segment(ni, [&](int i) { return H0(i, j) + std::max(s.PCONV(i, j), 0.0) * delt > 0.0; }, klo, khi);
+            for (int i = 1; i <= ni; ++i) {
+                s.HOLD1(i) = H0(i, j);
+                s.PCONV1(i) = s.PCONV(i, j);
+                s.DAREA1(i) = g.darea(i, j);
+                s.FACFLOAT(i) = maskwater(i, j) != 0 ? kFloatMove : 1.0;
+            }
+            clear_faces(s);
+            if (klo < khi) {
+                // The masks carry flow only at the faces 1..ni-1 between two
+                // active cells.
+                for (int i = std::max(klo - 1, 1); i <= std::min(khi, ni - 1); ++i) {
+                    if (masku(i, j) != 1) continue;
+                    FaceData f;
+                    f.l = std::max(i, 1);
+                    f.r = std::min(i + 1, ni);
+                    f.h = HU0(i, j);
+                    f.dx = g.dxu(i, j);
+                    f.wd = g.dyu(i, j);
+                    f.w = FSCHOOFU(i, j);
+                    f.tau = DFU0(i, j) - LHSU(i, j);
+                    f.tperp = 0.25 * ((DFV0(i, j) - LHSV(i, j)) + (DFV0(i + 1, j) - LHSV(i + 1, j)) +
+                                      (DFV0(i, j - 1) - LHSV(i, j - 1)) + (DFV0(i + 1, j - 1) - LHSV(i + 1, j - 1)));
+                    f.sperp = 0.25 * (DHSV0(i, j) + DHSV0(i + 1, j) + DHSV0(i, j - 1) + DHSV0(i + 1, j - 1));
+                    f.S1A = 0.5 * (S1A0(f.l, j) + S1A0(f.r, j));
+                    f.S1B = 0.5 * (S1B0(f.l, j) + S1B0(f.r, j));
+                    f.S2A = 0.5 * (S2A0(f.l, j) + S2A0(f.r, j));
+                    f.S2B = 0.5 * (S2B0(f.l, j) + S2B0(f.r, j));
+                    f.si = siu(i, j);
+                    f.crh = crhu(i, j);
+                    f.Us = USCHOOF(i, j);
+                    f.dhs0 = DHSU0(i, j);
+                    f.unknown = muind(i, j) > 0;
+                    f.open = MEDGEU(i, j) != 0;
+                    face_coefficients(s, i, f, e1, e2, vmax, FaceVel{ud(i, j), ub(i, j), uat(i, j), uiz(i, j)});
+                }
+            }
+            close_ends(s, klo, khi);
+            iceflow(st, s.HOLD1, s.HNEW1, s.FACFLOAT, s.E, s.F, s.G, s.FLUX, s.UBSP, s.UBSM, s.PCONV1, s.DAREA1,
+                    klo, khi, ni, delt);
+            if (nj == 1) {
+                for (int i = klo; i <= khi; ++i) H1(i, j) = s.HNEW1(i);
+            } else {
+                for (int i = klo; i <= khi; ++i) s.PCONV(i, j) = (s.HNEW1(i) - s.HOLD1(i)) / delt;
+            }
+        }
+    }
+
+    // Column sweep with the row sweep's rate as a source: the new thickness.
+    if (nj > 1) {
+        for (int i = 1; i <= ni; ++i) {
+            int klo = 1, khi = 1;
+            segment(nj, [&](int j) { return H0(i, j) + std::max(s.PCONV(i, j), 0.0) * delt > 0.0; }, klo, khi);
+            for (int j = 1; j <= nj; ++j) {
+                s.HOLD1(j) = H0(i, j);
+                s.PCONV1(j) = s.PCONV(i, j);
+                s.DAREA1(j) = g.darea(i, j);
+                s.FACFLOAT(j) = maskwater(i, j) != 0 ? kFloatMove : 1.0;
+            }
+            clear_faces(s);
+            if (klo < khi) {
+                for (int j = std::max(klo - 1, 1); j <= std::min(khi, nj - 1); ++j) {
+                    if (maskv(i, j) != 1) continue;
+                    FaceData f;
+                    f.l = std::max(j, 1);
+                    f.r = std::min(j + 1, nj);
+                    f.h = HV0(i, j);
+                    f.dx = g.dyv(i, j);
+                    f.wd = g.dxv(i, j);
+                    f.w = FSCHOOFV(i, j);
+                    f.tau = DFV0(i, j) - LHSV(i, j);
+                    f.tperp = 0.25 * ((DFU0(i, j) - LHSU(i, j)) + (DFU0(i, j + 1) - LHSU(i, j + 1)) +
+                                      (DFU0(i - 1, j) - LHSU(i - 1, j)) + (DFU0(i - 1, j + 1) - LHSU(i - 1, j + 1)));
+                    f.sperp = 0.25 * (DHSU0(i, j) + DHSU0(i, j + 1) + DHSU0(i - 1, j) + DHSU0(i - 1, j + 1));
+                    f.S1A = 0.5 * (S1A0(i, f.l) + S1A0(i, f.r));
+                    f.S1B = 0.5 * (S1B0(i, f.l) + S1B0(i, f.r));
+                    f.S2A = 0.5 * (S2A0(i, f.l) + S2A0(i, f.r));
+                    f.S2B = 0.5 * (S2B0(i, f.l) + S2B0(i, f.r));
+                    f.si = siv(i, j);
+                    f.crh = crhv(i, j);
+                    f.Us = VSCHOOF(i, j);
+                    f.dhs0 = DHSV0(i, j);
+                    f.unknown = mvind(i, j) > 0;
+                    f.open = MEDGEV(i, j) != 0;
+                    face_coefficients(s, j, f, e1, e2, vmax, FaceVel{vd(i, j), vb(i, j), vat(i, j), viz(i, j)});
+                }
+            }
+            close_ends(s, klo, khi);
+            iceflow(st, s.HOLD1, s.HNEW1, s.FACFLOAT, s.E, s.F, s.G, s.FLUX, s.UBSP, s.UBSM, s.PCONV1, s.DAREA1,
+                    klo, khi, nj, delt);
+            for (int j = klo; j <= khi; ++j) H1(i, j) = s.HNEW1(j);
+        }
+    }
+}
+
+void iceflow(ModelState& st, const LineCells& HOLD1, LineCells& HNEW1, const LineCells& FACFLOAT,
+             const LineFaces& E, const LineFaces& F, const LineFaces& G, const LineFaces& FLUX,
+             const LineFaces& UBSP, const LineFaces& UBSM, const LineCells& PCONV1, const LineCells& DAREA1,
+             int klo, int khi, int n, double delt) {
+    IceflowSaved& c = st.saved.iceflow;
+    const double t = delt;
+    for (int k = klo; k <= khi; ++k) {
+        const double ta = t / DAREA1(k);
+        const int km = std::max(k - 1, 1);
+        const int kp = std::min(k + 1, n);
+        c.A(k) = 1.0 + ta * (FACFLOAT(k) * (G(k - 1) + G(k)) + 0.5 * (F(k - 1) - F(k)) + UBSP(k) - UBSM(k - 1));
+        c.C(k) = ta * (0.5 * F(k - 1) - UBSP(k - 1) - FACFLOAT(km) * G(k - 1));
+        c.B(k) = ta * (-0.5 * F(k) + UBSM(k) - FACFLOAT(kp) * G(k));
+        c.FORC(k) = HOLD1(k) + t * PCONV1(k) + ta * ((E(k) - E(k - 1)) + (FLUX(k - 1) - FLUX(k)));
+    }
+    const int nrow = khi - klo + 1;
+    const auto sz = static_cast<std::size_t>(nrow);
+    const auto at = [&](LineCells& a) { return std::span<double>(&a(klo), sz); };
+    tridia_i(st, nrow, at(c.C), at(c.A), at(c.B), at(c.FORC), at(HNEW1));
+}
+
+void tridia_i(ModelState& st, int n, std::span<const double> sub, std::span<double> diag,
+              std::span<const double> sup, std::span<const double> rhs, std::span<double> x) {
+    if (n > kTridiaNmax) {
+        fio::write_list(fio::kStdout, {"*** Error in tridia_i: Too many points.", "   NMAX=", kTridiaNmax, "   n=", n});
+        outerr("*** Error in tridia_i: Too many points.");
+    }
+    if (n < 1) return;
+    TridiaISaved& t = st.saved.tridia_i;
+    // Row m of the system is entry m - 1 of the spans.
+    const auto a = [&](int m) -> double& { return diag[static_cast<std::size_t>(m - 1)]; };
+    const auto b = [&](int m) { return sup[static_cast<std::size_t>(m - 1)]; };
+    const auto c = [&](int m) { return sub[static_cast<std::size_t>(m - 1)]; };
+    const auto f = [&](int m) { return rhs[static_cast<std::size_t>(m - 1)]; };
+    for (int m = 1; m <= n; ++m) {
+        if (std::fabs(a(m)) < 1e-6) {
+            fio::write_fmt(fio::kStdout, "(' tridia_i warning: a(',I3,')=',F12.8)", {m, a(m)});
+            a(m) = a(m) < 0.0 ? -1e-6 : 1e-6;
+        }
+    }
+    t.S(1) = a(1);
+    t.R(1) = b(1) / t.S(1);
+    for (int m = 2; m <= n - 1; ++m) {
+        t.S(m) = a(m) - c(m) * t.R(m - 1);
+        t.R(m) = b(m) / t.S(m);
+    }
+    if (n >= 2) t.S(n) = a(n) - c(n) * t.R(n - 1);
+    t.Y(1) = f(1) / t.S(1);
+    for (int m = 2; m <= n; ++m) t.Y(m) = (f(m) - c(m) * t.Y(m - 1)) / t.S(m);
+    x[static_cast<std::size_t>(n - 1)] = t.Y(n);
+    for (int m = n - 1; m >= 1; --m) {
+        x[static_cast<std::size_t>(m - 1)] = t.Y(m) - t.R(m) * x[static_cast<std::size_t>(m)];
+    }
+}
+
+}  // namespace ice

@@ -1,0 +1,354 @@
+// The implicit thickness step: the Thomas algorithm against a dense solve,
+// its small-diagonal guard, conservation of the ice volume on random
+// fixtures (closed fronts, grounding-line weights, shelf faces, ocean
+// cells), the segments, implicit upwind advection by a prescribed
+// grounding-line velocity against its closed form, and the shallow-ice
+// velocities against the flow law.
+#include "dynamics/icestep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fio/fio.hpp"
+#include "state/modelstate.hpp"
+
+namespace {
+
+using ice::ModelState;
+
+std::unique_ptr<ModelState> grid_state(int ni, int nj, double dx = 20000.0) {
+    auto st = ice::make_model_state();
+    auto& g = st->modgridm;
+    g.kices = 1;
+    g.ni = ni;
+    g.nj = nj;
+    g.nip = ni + 1;
+    g.njp = nj + 1;
+    for (int j = 1; j <= 160; ++j)
+        for (int i = 1; i <= 160; ++i) {
+            g.dxg(i, j) = g.dyg(i, j) = dx;
+            g.darea(i, j) = dx * dx;
+        }
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) g.dxu(i, j) = g.dyu(i, j) = g.dxv(i, j) = g.dyv(i, j) = dx;
+    st->modbeddrag.powb = 3;
+    return st;
+}
+
+// One thickness step the way the core calls it.
+void step(ModelState& st, double delt) {
+    auto& c = st.saved.icedyn;
+    auto& d = st.modvaskvardyn;
+    auto& w = st.domwork;
+    ice::icestep(st, c.H0, c.H1, st.modvaskvarhydrol.maskwater, c.HU0, c.HV0, c.DHSU0, c.DHSV0, c.DFU0, c.DFV0,
+                 c.LHSU, c.LHSV, c.S1A0, c.S1B0, c.S2A0, c.S2B0, d.siu, d.siv, st.modvaskvarhydrol.crhu,
+                 st.modvaskvarhydrol.crhv, w.ud, w.vd, w.uiz, w.viz, w.ub, w.vb, st.modiceuv.uat, st.modiceuv.vat,
+                 c.USCHOOF, c.VSCHOOF, c.FSCHOOFU, c.FSCHOOFV, d.masku, d.maskv, d.muind, d.mvind, c.MEDGEU,
+                 c.MEDGEV, delt, 40000.0);
+}
+
+double volume(const ModelState& st, const ice::HaloMap<double>& H) {
+    double v = 0.0;
+    for (int j = 1; j <= st.modgridm.nj; ++j)
+        for (int i = 1; i <= st.modgridm.ni; ++i) v += st.modgridm.darea(i, j) * H(i, j);
+    return v;
+}
+
+// Solves the tridiagonal system densely, with partial pivoting.
+std::vector<double> dense_solve(const std::vector<double>& sub, const std::vector<double>& diag,
+                                const std::vector<double>& sup, const std::vector<double>& rhs) {
+    const std::size_t n = diag.size();
+    std::vector<std::vector<double>> a(n, std::vector<double>(n + 1, 0.0));
+    for (std::size_t m = 0; m < n; ++m) {
+        a[m][m] = diag[m];
+        if (m > 0) a[m][m - 1] = sub[m];
+        if (m + 1 < n) a[m][m + 1] = sup[m];
+        a[m][n] = rhs[m];
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t p = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+        std::swap(a[c], a[p]);
+        for (std::size_t r = c + 1; r < n; ++r) {
+            const double f = a[r][c] / a[c][c];
+            for (std::size_t k = c; k <= n; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t m = n; m-- > 0;) {
+        double s = a[m][n];
+        for (std::size_t k = m + 1; k < n; ++k) s -= a[m][k] * x[k];
+        x[m] = s / a[m][m];
+    }
+    return x;
+}
+
+TEST(TridiaI, EqualsDenseSolve) {
+    auto st = grid_state(5, 5);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int n : {1, 2, 3, 7, 160}) {
+        SCOPED_TRACE(n);
+        std::vector<double> sub(n), diag(n), sup(n), rhs(n), x(n);
+        for (int m = 0; m < n; ++m) {
+            sub[m] = u(rng);
+            sup[m] = u(rng);
+            diag[m] = 2.5 + u(rng);  // dominant, as the thickness systems of short steps are
+            rhs[m] = 1000.0 * u(rng);
+        }
+        const auto want = dense_solve(sub, diag, sup, rhs);
+        ice::tridia_i(*st, n, sub, diag, sup, rhs, x);
+        for (int m = 0; m < n; ++m) EXPECT_NEAR(x[m], want[m], 1e-12 * (1.0 + std::fabs(want[m]))) << m;
+    }
+}
+
+TEST(TridiaI, TinyDiagonalIsRaisedWithAWarning) {
+    auto st = grid_state(5, 5);
+    struct Case {
+        double d;
+        double raised;
+        const char* line;
+    };
+    for (const Case& c : {Case{5e-7, 1e-6, " tridia_i warning: a(  2)=  0.00000050\n"},
+                          Case{-5e-7, -1e-6, " tridia_i warning: a(  2)= -0.00000050\n"},
+                          Case{0.0, 1e-6, " tridia_i warning: a(  2)=  0.00000000\n"}}) {
+        std::vector<double> sub{0.0, 0.0}, diag{1.0, c.d}, sup{0.0, 0.0}, rhs{2.0, 3e-6}, x(2);
+        std::string out;
+        fio::capture_output(fio::kStdout, &out);
+        ice::tridia_i(*st, 2, sub, diag, sup, rhs, x);
+        fio::capture_output(fio::kStdout, nullptr);
+        EXPECT_EQ(out, c.line);
+        EXPECT_EQ(diag[1], c.raised);
+        EXPECT_DOUBLE_EQ(x[1], 3e-6 / c.raised);
+        EXPECT_EQ(x[0], 2.0);
+    }
+    fio::reset();
+}
+
+// A random marine-like fixture: ice in every inner cell (the core clears the
+// outer ring), random masks, shelf unknowns, ocean cells, grounding-line
+// weights and calving-front closures. The faces to the empty outer ring
+// carry no flow, so every line's segment is the whole line.
+void random_fixture(ModelState& st, std::mt19937& rng) {
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    std::uniform_real_distribution<double> u01(0.0, 1.0);
+    auto& c = st.saved.icedyn;
+    auto& d = st.modvaskvardyn;
+    auto& hy = st.modvaskvarhydrol;
+    for (int j = 2; j < nj; ++j)
+        for (int i = 2; i < ni; ++i) c.H0(i, j) = 50.0 + 2000.0 * u01(rng);
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            hy.maskwater(i, j) = u01(rng) < 0.3 ? 1 : 0;
+            const double a = 1e-17 * (1.0 + 10.0 * u01(rng));
+            c.S1A0(i, j) = 0.25 * a;
+            c.S1B0(i, j) = 0.5 * a;
+            c.S2A0(i, j) = 0.2 * a;
+            c.S2B0(i, j) = 0.333 * a;
+        }
+    for (int j = 0; j <= nj; ++j)
+        for (int i = 0; i <= ni; ++i) {
+            const bool uin = i >= 2 && i <= ni - 2 && j >= 2 && j <= nj - 1;
+            const bool vin = j >= 2 && j <= nj - 2 && i >= 2 && i <= ni - 1;
+            d.masku(i, j) = uin && u01(rng) < 0.9 ? 1 : 0;
+            d.maskv(i, j) = vin && u01(rng) < 0.9 ? 1 : 0;
+            d.muind(i, j) = d.masku(i, j) && u01(rng) < 0.3 ? 1 : 0;
+            d.mvind(i, j) = d.maskv(i, j) && u01(rng) < 0.3 ? 1 : 0;
+            c.MEDGEU(i, j) = u01(rng) < 0.15 ? 0 : 1;
+            c.MEDGEV(i, j) = u01(rng) < 0.15 ? 0 : 1;
+            c.HU0(i, j) = 100.0 + 1500.0 * u01(rng);
+            c.HV0(i, j) = 100.0 + 1500.0 * u01(rng);
+            c.DHSU0(i, j) = 2e-3 * (u01(rng) - 0.5);
+            c.DHSV0(i, j) = 2e-3 * (u01(rng) - 0.5);
+            c.DFU0(i, j) = 8927.1 * c.HU0(i, j) * c.DHSU0(i, j);
+            c.DFV0(i, j) = 8927.1 * c.HV0(i, j) * c.DHSV0(i, j);
+            c.LHSU(i, j) = d.muind(i, j) ? 0.3 * c.DFU0(i, j) : 0.0;
+            c.LHSV(i, j) = d.mvind(i, j) ? 0.3 * c.DFV0(i, j) : 0.0;
+            d.siu(i, j) = d.muind(i, j) ? 1e10 * u01(rng) : 0.0;
+            d.siv(i, j) = d.mvind(i, j) ? 1e10 * u01(rng) : 0.0;
+            hy.crhu(i, j) = 1e-15 * u01(rng);
+            hy.crhv(i, j) = 1e-15 * u01(rng);
+            st.modiceuv.uat(i, j) = 500.0 * (u01(rng) - 0.5);
+            st.modiceuv.vat(i, j) = 500.0 * (u01(rng) - 0.5);
+            const bool glu = u01(rng) < 0.2, glv = u01(rng) < 0.2;
+            c.FSCHOOFU(i, j) = glu ? u01(rng) : 0.0;
+            c.FSCHOOFV(i, j) = glv ? u01(rng) : 0.0;
+            c.USCHOOF(i, j) = glu ? 800.0 * (u01(rng) - 0.5) : 0.0;
+            c.VSCHOOF(i, j) = glv ? 800.0 * (u01(rng) - 0.5) : 0.0;
+        }
+}
+
+TEST(Icestep, ConservesTheIceVolumeOnRandomFixtures) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto st = grid_state(9 + static_cast<int>(seed), 12);
+        st->modbeddrag.powb = static_cast<int>(seed);  // 1..4: the real exponents (powb-1)/2
+        random_fixture(*st, rng);
+        const double v0 = volume(*st, st->saved.icedyn.H0);
+        step(*st, 0.5);
+        const double v1 = volume(*st, st->saved.icedyn.H1);
+        EXPECT_NEAR(v1, v0, 1e-12 * v0);
+        // Something moved.
+        double change = 0.0;
+        for (int j = 1; j <= st->modgridm.nj; ++j)
+            for (int i = 1; i <= st->modgridm.ni; ++i)
+                change += std::fabs(st->saved.icedyn.H1(i, j) - st->saved.icedyn.H0(i, j));
+        EXPECT_GT(change, 1.0);
+        // Closed faces carry no velocity; shelf faces take the solution (the
+        // rows with ice, 2..nj-1; the others keep uat as it was).
+        for (int j = 2; j < st->modgridm.nj; ++j)
+            for (int i = 1; i < st->modgridm.ni; ++i) {
+                if (st->modvaskvardyn.masku(i, j) != 1) continue;
+                if (st->saved.icedyn.MEDGEU(i, j) == 0) {
+                    EXPECT_EQ(st->modiceuv.uat(i, j), 0.0);
+                    EXPECT_EQ(st->domwork.ub(i, j), 0.0);
+                    EXPECT_EQ(st->domwork.uiz(i, j), 0.0);
+                } else if (st->modvaskvardyn.muind(i, j) > 0) {
+                    EXPECT_EQ(st->domwork.ub(i, j), st->modiceuv.uat(i, j));
+                    EXPECT_EQ(st->domwork.ud(i, j), 0.0);
+                } else {
+                    EXPECT_EQ(st->modiceuv.uat(i, j), st->domwork.ub(i, j) + st->domwork.ud(i, j));
+                }
+            }
+    }
+}
+
+TEST(Icestep, AnIceFreeDomainStaysUnchanged) {
+    std::mt19937 rng(11);
+    auto st = grid_state(8, 8);
+    random_fixture(*st, rng);
+    st->saved.icedyn.H0.fill(0.0);
+    step(*st, 1.0);
+    for (int j = 0; j <= 9; ++j)
+        for (int i = 0; i <= 9; ++i) EXPECT_EQ(st->saved.icedyn.H1(i, j), 0.0);
+}
+
+// One ice cell in the middle spreads only through the faces inside its
+// segments: along its row and column to one neighbour each side, and from
+// those (through the surface-slope terms of the column sweep) to the corners
+// of the 3 x 3 block; nothing reaches further. The ends of a segment carry
+// no flux even where the face is active and gets a velocity.
+TEST(Icestep, ASingleIceCellSpreadsOnlyWithinItsSegment) {
+    auto st = grid_state(9, 9);
+    auto& c = st->saved.icedyn;
+    auto& d = st->modvaskvardyn;
+    c.H0(5, 5) = 1000.0;
+    for (int j = 0; j <= 9; ++j)
+        for (int i = 0; i <= 9; ++i) {
+            c.MEDGEU(i, j) = c.MEDGEV(i, j) = 1;
+            d.masku(i, j) = (i >= 1 && i <= 8 && j >= 1) ? 1 : 0;
+            d.maskv(i, j) = (j >= 1 && j <= 8 && i >= 1) ? 1 : 0;
+            c.HU0(i, j) = c.HV0(i, j) = 500.0;
+        }
+    for (int j = 1; j <= 9; ++j)
+        for (int i = 1; i <= 9; ++i) c.S2A0(i, j) = 0.2e-16;
+    // Surface falls away from the cell on all four sides, and on beyond the
+    // east neighbour.
+    c.DHSU0(4, 5) = 0.05;
+    c.DHSU0(5, 5) = -0.05;
+    c.DHSU0(6, 5) = -0.05;
+    c.DHSV0(5, 4) = 0.05;
+    c.DHSV0(5, 5) = -0.05;
+    for (int j = 0; j <= 9; ++j)
+        for (int i = 0; i <= 9; ++i) {
+            c.DFU0(i, j) = 8927.1 * c.HU0(i, j) * c.DHSU0(i, j);
+            c.DFV0(i, j) = 8927.1 * c.HV0(i, j) * c.DHSV0(i, j);
+        }
+    step(*st, 1.0);
+    EXPECT_NEAR(volume(*st, c.H1), volume(*st, c.H0), 1e-12 * volume(*st, c.H0));
+    EXPECT_LT(c.H1(5, 5), 1000.0);
+    for (auto [i, j] : {std::pair{4, 5}, {6, 5}, {5, 4}, {5, 6}}) EXPECT_GT(c.H1(i, j), 0.0) << i << "," << j;
+    for (int j = 1; j <= 9; ++j)
+        for (int i = 1; i <= 9; ++i) {
+            if (std::abs(i - 5) <= 1 && std::abs(j - 5) <= 1) continue;
+            EXPECT_EQ(c.H1(i, j), 0.0) << i << "," << j;
+        }
+    // Face 6 ends the row segment 4..6: a velocity but no flux into cell 7.
+    EXPECT_GT(st->domwork.ud(6, 5), 0.0);
+}
+
+// With weight 1 the shallow-ice fluxes vanish at the face and only the
+// prescribed velocity moves ice, upwind and implicitly:
+// H_l (1 + dt Us wd / area) = H_l0, and the ice leaving l arrives in r.
+TEST(Icestep, PrescribedVelocityAdvectsUpwindImplicitly) {
+    for (double Us : {300.0, -300.0}) {
+        SCOPED_TRACE(Us);
+        auto st = grid_state(8, 8);
+        auto& c = st->saved.icedyn;
+        auto& d = st->modvaskvardyn;
+        const int l = Us > 0 ? 4 : 5, r = Us > 0 ? 5 : 4;
+        c.H0(l, 4) = 1000.0;
+        c.H0(r, 4) = 200.0;
+        for (int j = 0; j <= 8; ++j)
+            for (int i = 0; i <= 8; ++i) c.MEDGEU(i, j) = c.MEDGEV(i, j) = 1;
+        for (int j = 1; j <= 8; ++j)
+            for (int i = 1; i <= 8; ++i) c.S2A0(i, j) = 0.2e-16;
+        d.masku(4, 4) = 1;
+        c.HU0(4, 4) = 600.0;
+        c.DHSU0(4, 4) = -0.01;
+        c.DFU0(4, 4) = 8927.1 * 600.0 * -0.01;
+        st->modvaskvarhydrol.crhu(4, 4) = 1e-14;
+        c.FSCHOOFU(4, 4) = 1.0;
+        c.USCHOOF(4, 4) = Us;
+        const double dt = 2.0, wd = 20000.0, area = 4e8;
+        step(*st, dt);
+        const double Hl = 1000.0 / (1.0 + dt * std::fabs(Us) * wd / area);
+        EXPECT_NEAR(c.H1(l, 4), Hl, 1e-9);
+        EXPECT_NEAR(c.H1(r, 4), 200.0 + (1000.0 - Hl), 1e-9);
+        EXPECT_EQ(st->domwork.ub(4, 4), Us);
+        EXPECT_EQ(st->domwork.ud(4, 4), 0.0);
+    }
+}
+
+// A grounded slab of uniform flow factor a = 1e-16 Pa-3 yr-1, 1000 m thick,
+// under a driving stress of 1e5 Pa: the deformational depth average of the
+// flow law is 2 a tau^3 h / 5 = 40 m/yr against the slope; with the column
+// integral of the tables (S2A(0) = 0.19999997 a) to a relative 1.5e-7. The
+// sliding law gives crh tau^powb; a weight w scales both by 1 - w and adds
+// w times the prescribed velocity.
+TEST(Icestep, ShallowIceVelocitiesFollowTheFlowLaw) {
+    struct Case {
+        int powb;
+        double crh, w, Us;
+        double want_ud, want_ub;
+    };
+    const double tau = 1e5;
+    auto st = grid_state(6, 6);
+    for (const Case& k : {Case{3, 0.0, 0.0, 0.0, -40.0, 0.0}, Case{3, 1e-14, 0.0, 0.0, -40.0, -10.0},
+                          Case{1, 1e-4, 0.0, 0.0, -40.0, -10.0}, Case{2, 1e-9, 0.0, 0.0, -40.0, -10.0},
+                          Case{3, 1e-14, 0.25, 400.0, -30.0, 0.25 * 400.0 - 0.75 * 10.0}}) {
+        SCOPED_TRACE(k.powb);
+        st->modbeddrag.powb = k.powb;
+        auto& c = st->saved.icedyn;
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 6; ++i) {
+                c.H0(i, j) = 1000.0;
+                c.S1A0(i, j) = 0.25e-16;
+                c.S2A0(i, j) = 0.19999997e-16;
+            }
+        for (int j = 0; j <= 6; ++j)
+            for (int i = 0; i <= 6; ++i) c.MEDGEU(i, j) = c.MEDGEV(i, j) = 1;
+        st->modvaskvardyn.masku(3, 3) = 1;
+        c.HU0(3, 3) = 1000.0;
+        c.DHSU0(3, 3) = tau / (8927.1 * 1000.0);
+        c.DFU0(3, 3) = tau;
+        st->modvaskvarhydrol.crhu(3, 3) = k.crh;
+        c.FSCHOOFU(3, 3) = k.w;
+        c.USCHOOF(3, 3) = k.Us;
+        step(*st, 1.0);
+        EXPECT_NEAR(st->domwork.ud(3, 3), k.want_ud, 40.0 * 1.6e-7);
+        EXPECT_NEAR(st->domwork.ub(3, 3), k.want_ub, 1e-9);
+        EXPECT_DOUBLE_EQ(st->modiceuv.uat(3, 3), st->domwork.ub(3, 3) + st->domwork.ud(3, 3));
+        // Surface minus base velocity of the profile: -2 tau h tau^2 S1A.
+        EXPECT_NEAR(st->domwork.uiz(3, 3), -2.0 * tau * 1000.0 * tau * tau * 0.25e-16, 1e-9);
+    }
+}
+
+}  // namespace
