@@ -1,0 +1,56 @@
+! Reference for the console lines of the hybrid core and its result check
+! (vaskconvcheck_test, icedyn_test, hybridicestep_test): the same
+! list-directed and formatted records with the same 64-bit values. The case
+! is the first command-line argument; regen_core_lines.sh writes one file
+! per case.
+program core_lines
+  implicit none
+  character(len=32) :: which
+  integer, parameter :: ni = 6, nj = 5
+  real*8 :: hn1(ni,nj), hdn(ni,nj), tv(ni,nj,0:13), uat(ni,nj), vat(ni,nj)
+  integer :: i, j, k
+  call get_command_argument(1, which)
+  do j = 1, nj
+    do i = 1, ni
+      hn1(i,j) = 100.0d0*i + 7.25d0*j + 0.125d0
+      hdn(i,j) = hn1(i,j) - 50.0d0*j
+      uat(i,j) = 10.0d0*(i - 3.5d0) + j*0.3d0
+      vat(i,j) = -5.0d0*i + 2.5d0*j
+      do k = 0, 13
+        tv(i,j,k) = -30.0d0 + 1.5d0*k + 0.1d0*i - 0.2d0*j
+      end do
+    end do
+  end do
+  select case (trim(which))
+  case ('table')
+    call table(-21000.0d0, 0.5d0)
+  case ('table_small_step')
+    call table(300.0d0, 0.01d0)
+  case ('nan_h')
+    print *, 'Hn1 contains NaN(s): exit at time = ', -21000.0d0
+  case ('too_thick')
+    print *, 'MAXVAL(Hn1)>HmxBND: exit at time = ', -20999.5d0
+    print *, 'Hn1 Max value at i,j:', 4, 3, 6500.5d0
+  case ('jump')
+    print *, 'Hmx Jump > 300m: exit at time = ', -20999.5d0
+    print *, 'Hmx, old Hmx:', 2000.25d0, 1700.0d0
+    print *, 'Hn1 Max value at i,j:', 2, 5
+  case ('nan_u')
+    print *, 'uat contains NaN(s): exit at time = ', 12.5d0
+  case ('nan_v')
+    print *, 'vat contains NaN(s): exit at time = ', 12.5d0
+  end select
+contains
+  subroutine table(t, dt)
+    real*8, intent(in) :: t, dt
+    print *, ' '
+    print *, 'timeice, dtimeice:', t, dt
+    print *, 'SSA grid points - muind, mvind, ki: ', 17, 23, 1
+    print *, 'Variable |   Mean |           Max |', '           Min |           Sum |'
+    write(*,'(A4,4F16.2)') 'Hn1', sum(hn1)/(ni*nj), maxval(hn1), minval(hn1), sum(hn1)
+    write(*,'(A4,4F16.2)') 'hdn', sum(hdn)/(ni*nj), maxval(hdn), minval(hdn), sum(hdn)
+    write(*,'(A4,4F16.2)') 'T', sum(tv)/(14*ni*nj), maxval(tv), minval(tv), sum(tv)
+    write(*,'(A4,4F16.2)') 'uat', sum(abs(uat))/(ni*nj), maxval(uat), minval(uat), sum(uat)
+    write(*,'(A4,4F16.2)') 'vat', sum(abs(vat))/(ni*nj), maxval(vat), minval(vat), sum(vat)
+  end subroutine
+end program
