@@ -249,10 +249,16 @@ struct SchoofglSaved {
     FArray<i32, kFace> IFGLU, IFGLV;
 };
 
-// The private vertical integral tables of the three-dimensional velocities.
+// The private vertical integral tables of the three-dimensional velocities,
+// and the fields of their vertical-velocity option: the ice flux between
+// each level and the base at the faces (m2/yr), the thickness change and
+// the vertical velocities.
 struct VaskcompuvSaved {
     CellVask S1A, S2A, S1B, S2B;
     CellLay S3A, S3B;
+    FaceVask UH, VH;
+    CellMap<double> DHDT;
+    CellVask W, WA;
 };
 
 struct HybridicestepSaved {
