@@ -39,6 +39,7 @@ using testsupport::with_console;
 using testsupport::write_file;
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/harlin/";
+const std::string kOutData = std::string(TEST_DATA_DIR) + "/output/";
 const std::string kClosing = " ********** ORV successful end of RUN EXIT **************\n";
 
 // The run script of one domain, one field per record (A1 .. H2 = 41
@@ -233,13 +234,33 @@ TEST_F(HarlinRun, CoupledScriptStopsAtTheDomainStepOfTheFirstLongStep) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "fort.31"));
 }
 
-TEST_F(HarlinRun, SummaryRequestStopsAfterTheBedTemperatureFile) {
+TEST_F(HarlinRun, SummaryAfterTheBedTemperatureFileAsGfortranWritesIt) {
+    // The uncoupled run keeps its ice-free start: zero volumes, mean
+    // iteration count 0.00, station values 0 and the series record of an
+    // ice-free grid, stamped with the end of the last long step.
     Script s;
     s.a1 = "1 0 1 0";
     const auto r = run(s);
-    expect_stop(r, " ERROR:::the end-of-run summary (outrunsummary) is not available in this build");
-    EXPECT_EQ(r.out.find("successful end"), std::string::npos);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string lines = read_file(kOutData + "summary_run.out") + kClosing;
+    ASSERT_GE(r.out.size(), lines.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - lines.size()), lines);
+    // The bed-temperature file is still written.
     EXPECT_EQ(records_of((dir_.path() / "fort.206").string()).size(), 4u);
+    EXPECT_EQ(read_file((dir_.path() / "fort.2").string()), read_file(kOutData + "summary_run.2"));
+    EXPECT_EQ(read_file((dir_.path() / "fort.101").string()), read_file(kOutData + "summary_run.101"));
+}
+
+TEST_F(HarlinRun, SummarySwitchOtherThanOneWritesNoSummary) {
+    Script s;
+    s.a1 = "1 0 2 0";
+    const auto r = run(s);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("HARLIN1 DONE."), std::string::npos);
+    EXPECT_EQ(r.out.find("avg. convergence"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "fort.2"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "fort.101"));
 }
 
 // ---------------------------------------------------------------------------

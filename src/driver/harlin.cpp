@@ -12,6 +12,7 @@
 #include "driver/sealevel.hpp"
 #include "driver/setflags.hpp"
 #include "fio/fio.hpp"
+#include "output/runsummary.hpp"
 #include "state/errors.hpp"
 #include "state/grid.hpp"
 #include "state/initice.hpp"
@@ -45,12 +46,6 @@ void domainstep([[maybe_unused]] ModelState& st, [[maybe_unused]] i32 stepratio,
                 [[maybe_unused]] const DomArr<i32>& ibcx, [[maybe_unused]] const DomArr<i32>& ibcy,
                 [[maybe_unused]] i32 ki, [[maybe_unused]] double t) {
     outerr("the ice dynamics (domain step icedynorv) are not available in this build: run with icoupleice 0");
-}
-
-// The end-of-run summary. The output and diagnostics are not part of this
-// build, so a run that asks for the summary stops here.
-void runsummary([[maybe_unused]] ModelState& st) {
-    outerr("the end-of-run summary (outrunsummary) is not available in this build: run with ifENDOUT 0");
 }
 
 // Run header on the console and channel 2.
@@ -199,7 +194,7 @@ void harlin(ModelState& st) {
     }
 
     outtbed0(st, h.tnew, kBedTempChannel);
-    if (st.modflags.ifendout == 1) runsummary(st);
+    if (st.modflags.ifendout == 1) outrunsummary(st);
     say({"********** ORV successful end of RUN EXIT **************"});
 }
 

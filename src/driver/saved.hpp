@@ -76,6 +76,7 @@ struct HarlinSaved {
     bool sealevsaved = false;           // true once sealevsave has been set
     std::int32_t iout = 0;              // output interval, years
     std::int32_t nsub = 0;              // long steps per output interval
+    FArray<double, Range{1, 2}> AVCONVK;  // mean solver iterations per converged step (run summary; entry 2 stays 0)
 };
 
 }  // namespace ice

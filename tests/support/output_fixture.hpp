@@ -21,13 +21,13 @@ inline constexpr int kOutNi = 6, kOutNj = 4;
 inline constexpr double kOutTime = -14689.5;
 
 // A uniform square grid of ni x nj cells of dx metres (dx / 10000 degrees)
-// with its north-west corner at (xlonmi, ylatma), made the current grid of
-// domain 1.
+// with its north-west corner at (xlonmi, ylatma), as domain 1 (so that cdim
+// selects it again) and as the current grid.
 inline void set_output_grid(ice::ModelState& st, int ni, int nj, double dx, double xlonmi, double ylatma) {
     auto& g = st.modgridm;
     g.kices = 1;
-    g.ni = ni;
-    g.nj = nj;
+    g.ni = g.nxi(1) = ni;
+    g.nj = g.nyi(1) = nj;
     g.nip = ni + 1;
     g.njp = nj + 1;
     g.dphid = g.dthed = dx / 10000.0;
@@ -37,8 +37,8 @@ inline void set_output_grid(ice::ModelState& st, int ni, int nj, double dx, doub
     g.ylatmi(1) = ylatma - nj * g.dthed;
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
-            g.dxg(i, j) = g.dyg(i, j) = dx;
-            g.darea(i, j) = dx * dx;
+            g.dxg(i, j) = g.dyg(i, j) = g.dxgki(i, j, 1) = g.dygki(i, j, 1) = dx;
+            g.darea(i, j) = g.dareaki(i, j, 1) = dx * dx;
         }
 }
 
