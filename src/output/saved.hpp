@@ -100,18 +100,10 @@ struct IcedynoutSaved {
 };
 
 // First-call flags of the regional time series, one per domain.
-struct OuttvneaSaved {
-    DomArr<i32> INEW = first_call_flags();
-};
-struct OuttvnahSaved {
-    DomArr<i32> INEW = first_call_flags();
-};
-struct OuttveahSaved {
-    DomArr<i32> INEW = first_call_flags();
-};
-struct OuttvsubiceSaved {
-    DomArr<i32> INEW = first_call_flags();
-};
+struct OuttvneaSaved : WriterInew {};
+struct OuttvnahSaved : WriterInew {};
+struct OuttveahSaved : WriterInew {};
+struct OuttvsubiceSaved : WriterInew {};
 
 // One first-call flag per test channel 241..250, each starting at 1.
 using TestChannelFlags = FArray<i32, Range{241, 250}>;
@@ -138,8 +130,6 @@ struct Outg3testSaved {
 };
 
 // Header flag of the three-dimensional dump, per domain.
-struct Out3dtuvdumpSaved {
-    DomArr<i32> INEW = first_call_flags();
-};
+struct Out3dtuvdumpSaved : WriterInew {};
 
 }  // namespace ice
