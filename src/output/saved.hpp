@@ -99,4 +99,37 @@ struct IcedynoutSaved {
     CellMap<std::int32_t> iwarmbase;
 };
 
+// First-call flags of the regional time series, one per domain.
+struct OuttvneaSaved : WriterInew {};
+struct OuttvnahSaved : WriterInew {};
+struct OuttveahSaved : WriterInew {};
+struct OuttvsubiceSaved : WriterInew {};
+
+// One first-call flag per test channel 241..250, each starting at 1.
+using TestChannelFlags = FArray<i32, Range{241, 250}>;
+inline TestChannelFlags test_channel_flags() {
+    TestChannelFlags a;
+    a.fill(1);
+    return a;
+}
+
+// Header flags of the one-field test dumps, per test channel.
+struct OutftestSaved {
+    TestChannelFlags INEW = test_channel_flags();
+};
+struct OutflltestSaved {
+    TestChannelFlags INEW = test_channel_flags();
+};
+
+// Header flags of the three-field test dumps.
+struct Outf3testSaved {
+    i32 ISTART = 1;
+};
+struct Outg3testSaved {
+    i32 ISTART = 1;
+};
+
+// Header flag of the three-dimensional dump, per domain.
+struct Out3dtuvdumpSaved : WriterInew {};
+
 }  // namespace ice

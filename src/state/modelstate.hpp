@@ -81,6 +81,15 @@ struct Saved {
     Outhfs5Saved outhfs5;
     Outhf3Saved outhf3;
     IcedynoutSaved icedynout;
+    OuttvneaSaved outtvnea;
+    OuttvnahSaved outtvnah;
+    OuttveahSaved outtveah;
+    OuttvsubiceSaved outtvsubice;
+    OutftestSaved outftest;
+    OutflltestSaved outflltest;
+    Outf3testSaved outf3test;
+    Outg3testSaved outg3test;
+    Out3dtuvdumpSaved out3dtuvdump;
 };
 
 struct ModelState {
