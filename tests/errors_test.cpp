@@ -15,10 +15,10 @@
 
 #include "fio/fio.hpp"
 #include "support/child.hpp"
-#include "support/reference.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
-#include "support/reference.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
-#include "support/reference.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/restart_golden.hpp"
 #include "support/tmpdir.hpp"
 

@@ -414,7 +414,9 @@ TEST_F(Thermo, BedLevelsNeverStayNotANumber) {
     EXPECT_EQ(step_output(10.0), kNanWarning);
     EXPECT_EQ(T(2, 2, 70), -80.0);
     for (int k = 66; k <= 82; ++k) {
-        if (k != 70) EXPECT_EQ(T(2, 2, k), before[k]) << "level " << k;
+        if (k != 70) {
+            EXPECT_EQ(T(2, 2, k), before[k]) << "level " << k;
+        }
     }
     for (int j = 1; j <= 5; ++j)
         for (int i = 1; i <= 5; ++i)
