@@ -3,7 +3,8 @@
 // read back that restores the bed levels bit for bit with the halo ring, and
 // the refusals of another grid size, bed grid or version. Console lines are
 // gfortran's list-directed output of the same prints
-// (tests/fortran/driver_forcing_lines.f90).
+// (tests/fortran/driver_forcing_lines.f90, stored in
+// tests/data/driver_forcing_lines).
 #include "thermo/bedtfile.hpp"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -49,6 +51,12 @@ T at(const std::string& bytes, std::size_t off) {
 template <typename T>
 void put(std::string& bytes, std::size_t off, T v) {
     std::memcpy(bytes.data() + off, &v, sizeof v);
+}
+
+// Lines first..last of gfortran's part "bedtfile" of
+// tests/data/driver_forcing_lines/out.
+std::string ref(int first, int last = 0) {
+    return testsupport::reference_part("driver_forcing_lines/out", "bedtfile", first, last > 0 ? last : first);
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -100,7 +108,7 @@ protected:
 TEST_F(BedTemperatureFile, FourRecordsByteForByte) {
     std::string console;
     const std::string b = write_coded(kNi, kNj, 1, &console);
-    EXPECT_EQ(console, " T_rock written for ki=            1 at time  -1500.0000000000000     \n");
+    EXPECT_EQ(console, ref(1));
     const std::size_t n3 = 8 * (kNi + 2) * (kNj + 2) * 17;
     ASSERT_EQ(b.size(), (4 + 20 + 4) + (4 + 56 + 4) + (4 + n3 + 4) + (4 + 4 + 4));
     // Record 1: level count, growth constant, depth.
@@ -141,10 +149,7 @@ TEST_F(BedTemperatureFile, ReadBackRestoresBedLevelsBitForBit) {
     st->modicetherm.tcs.fill(7.0);
     st->modicetherm.tit.fill(3.0);
     const std::string out = with_console("tbed.bin\n", [&] { ice::intbed0(*st, 1); });
-    EXPECT_EQ(out, " enter name of T_rock input file\n " + pad("tbed.bin", 99) +
-                       " is open as unformatted\n"
-                       " T_rock input passes dimension, bed scale check\n"
-                       " Tr read in complete for ki=            1\n");
+    EXPECT_EQ(out, ref(2, 5));
     const auto& tcs = st->modicetherm.tcs;
     const auto& tit = st->modicetherm.tit;
     for (int k = 66; k <= 82; ++k)
@@ -163,7 +168,7 @@ TEST_F(BedTemperatureFile, ReadBackRestoresBedLevelsBitForBit) {
     auto quiet = domain(kNi, kNj);
     quiet->modflags.ifhead = 0;
     EXPECT_EQ(with_console("tbed.bin\n", [&] { ice::intbed0(*quiet, 1); }),
-              " enter name of T_rock input file\n " + pad("tbed.bin", 99) + " is open as unformatted\n");
+              ref(2, 3));
 }
 
 TEST_F(BedTemperatureFile, AnotherGridSizeIsRefused) {
@@ -172,12 +177,7 @@ TEST_F(BedTemperatureFile, AnotherGridSizeIsRefused) {
     auto st = domain(160, 160);
     const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
     EXPECT_EQ(r.status, 154);
-    const std::string tail =
-        " nip2,nin,njp2,njn:          162         152         162         162\n"
-        " ninNTBZ,NTBZ:           17          17\n"
-        " rinbedscale,RbedSCALE:   1.2100000000000000        1.2100000000000000     \n"
-        " rinBEDTdepth,BEDTdepth:   1000.0000000000000        1000.0000000000000     \n"
-        " ERROR:::ni,nj or BED mismatch for GF??.dat\n";
+    const std::string tail = ref(6, 9) + ref(11);
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     EXPECT_EQ(r.out.find("passes"), std::string::npos);
@@ -194,7 +194,7 @@ TEST_F(BedTemperatureFile, AnotherBedGridIsRefused) {
     };
     const std::vector<Case> cases = {
         {"growth constant one unit in the last place away", 8, true, 1.2100000000000002,
-         " rinbedscale,RbedSCALE:   1.2100000000000002        1.2100000000000000     \n"},
+         ref(10)},
         {"16 levels", 4, false, 16, " ninNTBZ,NTBZ:           16          17\n"},
         {"depth not a number", 16, true, std::nan(""), " rinBEDTdepth,BEDTdepth:"},
         {"one row more", 36, false, kNj + 3, " nip2,nin,njp2,njn:            8           8           7           8\n"},
@@ -211,7 +211,7 @@ TEST_F(BedTemperatureFile, AnotherBedGridIsRefused) {
         const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
         EXPECT_EQ(r.status, 154);
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(" ERROR:::ni,nj or BED mismatch for GF??.dat\n"), std::string::npos);
+        EXPECT_NE(r.out.find(ref(11)), std::string::npos);
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(BedTemperatureFile, WrongVersionStopsAfterTheTemperatures) {
     st->modflags.ifhead = 0;
     const auto r = run_child([&] { ice::intbed0(*st, 1); }, "tbed.bin\n");
     EXPECT_EQ(r.status, 154);
-    const std::string tail = " ERROR:::IbedTversion mismatch, binary read error in inTbed0\n";
+    const std::string tail = ref(12);
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }

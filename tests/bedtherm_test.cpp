@@ -100,8 +100,8 @@ TEST_F(BedSetup, ConsoleAndChannelLinesAsGfortranWritesThem) {
     st->modflags.ifsetthermbedtype = 1;
     const auto c = run_with_script([&] { ice::bedtinit(*st, 1, 1); }, bed_script("3.0"));
     EXPECT_EQ(c.out, testsupport::kBedConsole + testsupport::kBedTable + testsupport::kBedDtLine);
-    EXPECT_EQ(c.ch2, " new dsz(1),fixed dsz(ntbz), Tpass, storeTr\n");
-    EXPECT_EQ(c.ch165, testsupport::kBedTable);
+    EXPECT_EQ(c.ch2, testsupport::reference_line("thermo_init_lines/unit2.txt", 2));
+    EXPECT_EQ(c.ch165, testsupport::reference("thermo_init_lines/unit165.txt"));
     EXPECT_EQ(c.next, testsupport::kSentinel);
 }
 

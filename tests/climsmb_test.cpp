@@ -16,6 +16,7 @@
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/reference.hpp"
 
 namespace {
 
@@ -161,10 +162,8 @@ TEST_F(SurfaceClimate, FirstCallReport) {
     st_->modinparm.subensdykm = 20.0;
     st_->modflags.ifhead = 0;
     st_->saved.accumr.ISTART = 1;
-    const std::string report =
-        " LISsq Temp/massbal config\n"
-        " LISsq Clim grid check:    5000.0000000000009        2500.0000000000005        8.7266462599716477E-003"
-        "   4.3633231299858239E-003   100.00000000000000     \n";
+    // gfortran's lines (part "climsmb" of tests/data/driver_forcing_lines/out).
+    const std::string report = testsupport::reference_part("driver_forcing_lines/out", "climsmb", 1, 2);
     EXPECT_EQ(with_console("", [&] { ice::accumr(*st_, 1, 0.0, {}, 1.0); }), report);
     EXPECT_EQ(with_console("", [&] { ice::accumr(*st_, 1, 0.0, {}, 1.0); }), "");
 }

@@ -18,6 +18,7 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/reference.hpp"
 #include "support/thermo_setup.hpp"
 
 namespace {
@@ -167,9 +168,7 @@ struct IdentitySystem {
     }
 };
 
-constexpr const char* kColdLine =
-    " **Warning: Tmn(solvmtrx),i,j,kTpm,H:   -90.000000000000000                3           4           0   "
-    "2000.0000000000000     \n";
+const std::string kColdLine = testsupport::reference_line("thermo_lines/out", 3);
 
 TEST_F(ColumnSolve, ColdLevelsAreRaisedToMinus70) {
     IdentitySystem s({{10, -75.0}, {70, -75.0}, {82, -90.0}});

@@ -18,6 +18,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -27,6 +28,8 @@ using testsupport::FreshWorkdir;
 using testsupport::pad;
 using testsupport::read_file;
 using testsupport::run_child;
+using testsupport::reference_line;
+using testsupport::reference_lines;
 using testsupport::with_console;
 using testsupport::write_file;
 
@@ -36,15 +39,14 @@ TEST_F(ErrorReporters, ReportLineFlushAndStatus154) {
     struct Case {
         const char* what;
         void (*report)();
-        const char* line;
+        std::string line;
     };
     const std::vector<Case> cases = {
         {"outerri",
          [] { ice::outerri("pORVinit/dbedgl end of infile error =>header/format/dim mismatch, iINPUTENDcheck:", 887); },
-         " ERROR:::pORVinit/dbedgl end of infile error =>header/format/dim mismatch, iINPUTENDcheck:         887\n"},
-        {"outerri2, trailing blanks kept", [] { ice::outerri2("msg  ", 887, -5); },
-         " ERROR:::msg           887          -5\n"},
-        {"outerr", [] { ice::outerr("msg"); }, " ERROR:::msg\n"},
+         reference_line("error_lines/out", 1)},
+        {"outerri2, trailing blanks kept", [] { ice::outerri2("msg  ", 887, -5); }, reference_line("error_lines/out", 2)},
+        {"outerr", [] { ice::outerr("msg"); }, reference_line("error_lines/out", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +97,7 @@ std::string prompt(void (*ask)(std::int32_t, std::string_view), std::string_view
 TEST_F(FilePrompts, QuotedNameKeepsItsBlank) {
     write_file("my file.txt", "42\n");
     const std::string out = prompt(ice::askofil, "ruNparm list", "'my file.txt' rest of line\n");
-    EXPECT_EQ(out, file_prompt("ruNparm list", "my file.txt"));
+    EXPECT_EQ(out, reference_lines("error_lines/out", 4, 5));
     std::int32_t v = 0;
     fio::read_list(37, {v});
     EXPECT_EQ(v, 42);
@@ -127,6 +129,10 @@ TEST_F(FilePrompts, UnformattedPromptEchoesAfterTheOpen) {
     const std::string out = prompt(ice::askofilunf, "T_rock input file", "trock.bin\n");
     // The name in the 99-character field the prompt echoes it in.
     EXPECT_EQ(out, " enter name of T_rock input file\n " + pad("trock.bin", 99) + " is open as unformatted\n");
+    fio::close(37);
+    write_file("my file.txt", std::string("\x04\0\0\0\x09\0\0\0\x04\0\0\0", 12));
+    EXPECT_EQ(prompt(ice::askofilunf, "T_rock input file", "'my file.txt'\n"),
+              " enter name of T_rock input file\n" + reference_line("error_lines/out", 6));
     std::int32_t v = 0;
     fio::read_unf(37, {fio::bytes_of(v)});
     EXPECT_EQ(v, 9);

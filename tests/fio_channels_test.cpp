@@ -1,7 +1,8 @@
 // The channel table of the file layer: connection of numbered channels to
 // their files, the unformatted record layout, rewinds and flushes, the stops
 // and the layer's error reports. Byte layouts come from gfortran
-// (tests/fortran/unf_markers.f90, unf_rewind.f90).
+// (tests/fortran/unf_markers.f90, unf_rewind.f90; their files stored in
+// tests/data/unf_markers and tests/data/unf_rewind).
 #include "fio/fio.hpp"
 #include "fio/textin.hpp"
 
@@ -23,6 +24,7 @@
 
 #include "support/child.hpp"
 #include "support/fixtures.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 #include "support/unformatted.hpp"
 
@@ -72,6 +74,7 @@ TEST_F(FioChannels, UnformattedRecordsAreFramedAsGfortranFramesThem) {
     fio::write_unf(31, {fio::bytes_of(x), fio::bytes_of(i)});
     fio::write_unf(31, {fio::bytes_of(std::span<const std::int32_t>(k))});
     fio::close(31);
+    EXPECT_EQ(read_file("fort.31"), testsupport::reference("unf_markers/unit31.bin"));
     EXPECT_EQ(read_file("fort.31"),
               hex("0c000000 000000000000f83f 02000000 0c000000"
                   "0c000000 ffffffff 00010000 00000100 0c000000"));
@@ -149,7 +152,7 @@ TEST_F(FioChannels, RestartChannelReadRewoundAndRewrittenHoldsOnlyTheNewRecords)
     fio::rewind(31);
     write_int(31, 9);
     fio::flush(31);  // on disk without a close
-    EXPECT_EQ(read_file("fort.31"), hex("04000000 09000000 04000000"));
+    EXPECT_EQ(read_file("fort.31"), testsupport::reference("unf_rewind/unit31.bin"));
 
     // Two dumps in one run: the file equals the second dump alone.
     fio::rewind(31);
@@ -170,7 +173,7 @@ TEST_F(FioChannels, WriteAfterReadsKeepsTheRecordsRead) {
     EXPECT_EQ(read_int(32), 1);
     write_int(32, 9);
     fio::close(32);
-    EXPECT_EQ(read_file("fort.32"), hex("04000000 01000000 04000000 04000000 09000000 04000000"));
+    EXPECT_EQ(read_file("fort.32"), testsupport::reference("unf_rewind/unit32.bin"));
 }
 
 TEST_F(FioChannels, OpenOldIgnoresTrailingBlanksAndCloseDisconnects) {

@@ -16,12 +16,21 @@
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/reference.hpp"
 
 namespace {
 
 using testsupport::FreshModel;
 using testsupport::with_console;
 
+// Lines first..last of gfortran's part "forcing" of
+// tests/data/driver_forcing_lines/out.
+std::string ref(int first, int last = 0) {
+    return testsupport::reference_part("driver_forcing_lines/out", "forcing", first, last > 0 ? last : first);
+}
+
+// The three temperature lines at the time t (as list-directed output
+// writes it); at -2000 years they are gfortran's lines 1..3.
 std::string temmo_lines(const std::string& t) {
     return " temmo(5,9,4)   0.0000000000000000       " + t + "     \n" +
            " temmo(5,9,5)   0.0000000000000000       " + t + "     \n" +
@@ -59,9 +68,8 @@ protected:
 };
 
 TEST_F(ForcingReport, Co2At190ppm) {
-    EXPECT_EQ(report(-2000.0), temmo_lines("-2000.0000000000000") +
-                                   " delrad,#,co2,hfaca   -4.2405504149742903                3   "
-                                   "190.00000000000000        1.0000000000000000     \n");
+    EXPECT_EQ(report(-2000.0), ref(1, 4));
+    EXPECT_EQ(temmo_lines("-2000.0000000000000"), ref(1, 3));
     // 6 ln(190/300), by hand -2.74055
     EXPECT_NEAR(st_->saved.forcing.DELRAD, -2.7405504, 1e-7);
     EXPECT_EQ(st_->saved.forcing.kco2, 3);
@@ -69,18 +77,15 @@ TEST_F(ForcingReport, Co2At190ppm) {
 
     // Quiet, or an orbital option outside 1..3: no forcing line.
     st_->modflags.ifhead = 0;
-    EXPECT_EQ(report(-2000.0), temmo_lines("-2000.0000000000000"));
+    EXPECT_EQ(report(-2000.0), ref(1, 3));
     st_->modflags.ifhead = 1;
     set_.ihaveorbit = 4;
-    EXPECT_EQ(report(-2000.0), temmo_lines("-2000.0000000000000"));
+    EXPECT_EQ(report(-2000.0), ref(1, 3));
 }
 
 TEST_F(ForcingReport, OptionThreeAddsMethaneTerm) {
     set_.ico2prop = 3;
-    EXPECT_EQ(report(-2000.0), " rpCH4, daradch4    600.00000000000000      -0.28957403668069404     \n" +
-                                   temmo_lines("-2000.0000000000000") +
-                                   " delrad,#,co2,hfaca   -4.5301244516549843                3   "
-                                   "190.00000000000000        1.0000000000000000     \n");
+    EXPECT_EQ(report(-2000.0), ref(5) + ref(1, 3) + ref(6));
     // x = 9 - log10(600) = 6.2218; ((0.158 x - 1.39) x - 1.65) x + 25.73 = -0.28957
     EXPECT_NEAR(st_->saved.forcing.DELRAD, 6.0 * std::log(190.0 / 300.0) - 0.2895740, 1e-7);
 }
@@ -137,14 +142,12 @@ TEST_F(ForcingReport, SurgeCounter) {
     set_.ihaveorbit = 4;
     st_->modflags.ifhead = 0;  // the banners print whatever the echo switch
     EXPECT_EQ(report(-120000.0),
-              " 1kyrHeinMax (hfac<0.5), 1kyr HeinwarmMIN (0.8-> >0.7), 5kyr non-Hein Min (>0.6);\n"
-              " hfaca= 1 -MIN( 0.7, 0.25*SQRT(MAX(0.,-temmo(30,9,4))) ) S of GIN Seas\n" +
-                  temmo_lines("-120000.00000000000") +
-                  " iHeinCnt,ifHein:         8001           0  -120000.00000000000        800100.00000000000     \n");
+              ref(8, 9) + temmo_lines("-120000.00000000000") + ref(11));
+    EXPECT_EQ(temmo_lines("-120000.00000000000").substr(0, ref(10).size()), ref(10));
     EXPECT_EQ(st_->saved.forcing.hfaca, 1.0);
     EXPECT_EQ(report(-119900.0),
               temmo_lines("-119900.00000000000") +
-                  " iHeinCnt,ifHein:         8002           0  -119900.00000000000        800200.00000000000     \n");
+                  ref(12));
     EXPECT_EQ(st_->saved.forcing.ifHein, 0);
 }
 
@@ -153,9 +156,7 @@ TEST_F(ForcingReport, NoHistoryGivesZeroCo2AndRecord) {
     set_.ohfact = 15.0;
     set_.ihaveorbit = 2;
     const std::string out = report(-2000.0);
-    EXPECT_NE(out.find(" delrad,#,co2,hfaca   -1.5000000000000000                0   0.0000000000000000        "
-                       "6.6666666666666541E-002\n"),
-              std::string::npos);
+    EXPECT_NE(out.find(ref(13)), std::string::npos);
 }
 
 TEST_F(ForcingReport, AfterYearZeroReadsPresentDay) {
@@ -163,18 +164,15 @@ TEST_F(ForcingReport, AfterYearZeroReadsPresentDay) {
     set_.ico2prop = 1;
     set_.ihaveorbit = 3;
     const std::string out = report(1500.0);
-    EXPECT_NE(out.find(" delrad,#,co2,hfaca   -1.5000000000000000               -1   280.00000000000000        "
-                       "1.0000000000000000     \n"),
-              std::string::npos);
+    EXPECT_NE(out.find(ref(14)), std::string::npos);
 }
 
 TEST_F(ForcingReport, FirstReportBannerOfOptionFour) {
     set_.ico2prop = 4;
     st_->modflags.ifhead = 0;
-    const std::string banner =
-        " delrad=-0.8*SQRT(MAX(-2*temmo(31,31,10)-temmo(30,8,4),0)) : ANT ocean off RF and S of GIN\n";
-    EXPECT_EQ(report(-2000.0), banner + temmo_lines("-2000.0000000000000"));
-    EXPECT_EQ(report(-2000.0), temmo_lines("-2000.0000000000000"));
+    const std::string banner = ref(15);
+    EXPECT_EQ(report(-2000.0), banner + ref(1, 3));
+    EXPECT_EQ(report(-2000.0), ref(1, 3));
 }
 
 TEST(Co2Banner, ConsoleThenChannelTwo) {
@@ -182,9 +180,9 @@ TEST(Co2Banner, ConsoleThenChannelTwo) {
         int opt;
         std::string line;
     };
-    const std::vector<Case> cases = {{0, " ***NO CO2 FORCING***\n"},
-                                     {1, " **CO2, VARNE prop to VOSTOK core.\n"},
-                                     {2, " log, CO2 prop to VOSTOK core.\n"},
+    const std::vector<Case> cases = {{0, ref(16)},
+                                     {1, ref(17)},
+                                     {2, ref(18)},
                                      {3, ""},
                                      {-1, ""}};
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -26,8 +27,10 @@ using testsupport::run_child;
 using testsupport::with_console;
 using testsupport::write_file;
 
-const std::string kCo2Line = " " + pad("CO2 test history", 80) + "is open for CO2 history\n";
-const std::string kCh4Line = " " + pad("CH4 test history", 80) + "is open for CH4 history\n";
+// Lines of gfortran's part "ghg" of tests/data/driver_forcing_lines/out.
+std::string ref(int n) { return testsupport::reference_part("driver_forcing_lines/out", "ghg", n, n); }
+const std::string kCo2Line = ref(1);
+const std::string kCh4Line = ref(3);
 
 // Five entries at 100-year spacing; the lines after the third are not
 // numbers, so a reader that goes past the entries a run needs fails.
@@ -84,7 +87,7 @@ TEST_F(GreenhouseHistories, OptionThreeAddsCh4SecondColumn) {
     write_file("co2.kvo", kCo2File);
     write_file("pCH4.dat", kCh4File);
     // -t0/200 = 0.75 rounds to 1: two CH4 entries.
-    EXPECT_EQ(read(3), kCo2Line + " adding ch4 forcing\n" + kCh4Line);
+    EXPECT_EQ(read(3), ref(1) + ref(2) + ref(3));
     const auto& tr = st_->modicetrad;
     EXPECT_EQ(tr.dtch4, 200.0);
     EXPECT_EQ(tr.ch4his(1), 700.0);
@@ -145,13 +148,13 @@ TEST_F(GreenhouseHistories, StopsWithTheirReports) {
     const std::vector<StopCase> cases = {
         // The count holds only 5 although more lines follow.
         {"co2 count below kdim", -500.0, history("CO2 test history", 5, "100.0", 8, 280.0), "",
-         " ERROR:::t0 is beyond co2.kvo range:           6\n"},
+         ref(4)},
         {"co2 capacity, before any entry is read", -7992.0 * 100.0, history("CO2 test history", 8000, "100.0", 3, 280.0), "",
-         " ERROR:::kdim for t0 and co2.kvo is > MAXdimco2his        7993\n"},
+         ref(5)},
         {"co2 present day rounds to 260", -150.0, history("CO2 test history", 5, "100.0", 3, 259.6), "",
-         " ERROR:::co2.kvo co2his(0ka) out of bounds:         260\n"},
+         ref(6)},
         {"co2 present day above 400", -150.0, history("CO2 test history", 5, "100.0", 3, 400.5), "",
-         " ERROR:::co2.kvo co2his(0ka) out of bounds:         401\n"},
+         ref(7)},
         {"co2 spacing 0", -150.0, history("CO2 test history", 5, "0.0", 3, 280.0), "",
          " ERROR:::co2.kvo time spacing dtco2 is not positive\n"},
         {"co2 spacing negative", -150.0, history("CO2 test history", 5, "-100.0", 3, 280.0), "",
@@ -161,9 +164,9 @@ TEST_F(GreenhouseHistories, StopsWithTheirReports) {
         {"ch4 count below kdim", -500.0, ok_co2, history("CH4 test history", 2, "200.0", 5, 700.0, true),
          " ERROR:::t0 is beyond pCH4.dat range:           4\n"},
         {"ch4 capacity", -3001.0 * 200.0, ok_co2, history("CH4 test history", 4000, "200.0", 5, 700.0, true),
-         " ERROR:::kdim for pCH4.dat is > MAXdimch4his        3002\n"},
+         ref(9)},
         {"ch4 present day below 400", -150.0, ok_co2, history("CH4 test history", 4, "200.0", 4, 399.0, true),
-         " ERROR:::pCH4.dat ch4his(0ka) out of bounds:         399\n"},
+         ref(10)},
         {"ch4 spacing 0", -150.0, ok_co2, history("CH4 test history", 4, "0", 4, 700.0, true),
          " ERROR:::pCH4.dat time spacing dtch4 is not positive\n"},
     };

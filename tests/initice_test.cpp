@@ -20,6 +20,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/restart_golden.hpp"
 #include "support/tmpdir.hpp"
 
@@ -34,7 +35,8 @@ constexpr double kPrefill = 5.5;  // what every derived field holds before the c
 const std::string kRestartLines = " restart time from restart file: tymRestartFile=   -12345.500000000000       ki=  "
                                   "          1\n restart file sealevSc is  -0.33333333333333331     \n"
                                   " Tc restart about to read in Tcs and Gbs\n";
-const std::string kResetLine = " newrun(ki)==-1, resetting hps/hs to topo inputs\n";
+// gfortran's lines (tests/data/restart_lines/out).
+const std::string kResetLine = testsupport::reference_line("restart_lines/out", 11);
 
 // The topography file of the 5 x 5 grid: 7 x 7 values with the halo ring.
 std::string topo_file() {
@@ -132,7 +134,7 @@ TEST_F(Initice, FlatBedNewRunSkipsTheCorrectionLine) {
         st_->modflags.ifhead = ifhead;
         // The line would name the correction file; none is asked for.
         const std::string out = run(1, 1, "corr.txt\n");
-        EXPECT_EQ(out, ifhead == 1 ? " itop=0, topo (ie hpo, hposPD) and H set to 0.\n" : "");
+        EXPECT_EQ(out, ifhead == 1 ? testsupport::reference_line("restart_lines/out", 10) : "");
         for (const auto* f : {&st_->modtopo.hpo, &st_->modtopo.hpospd, &st_->modicestore.hs0})
             for (const double v : f->flat()) ASSERT_EQ(v, 0.0);
         expect_derived(zero, zero, zero);

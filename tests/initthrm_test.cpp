@@ -27,37 +27,13 @@ using testsupport::write_file;
 // Records I1 to I5; the file names only matter when the flags ask for them.
 const std::string kScript = "3.0\nbedtype.map\nI3 line\nI4 line\ntrock.bin\n";
 
-// The start-up lines up to the flow-law tag (lines 1 to 25).
-const std::string kStartupHead =
-    " compTcoef now also vertically interpolates T, u, v for basal cell horizontal advection\n"
-    " compwk now computes wadv at vertical cell interface\n"
-    " apr4/22: fx:Tijmo/m2o save\n"
-    " using VASK deformation heating for ice thermodynamics\n"
-    " using VASK basal fricting heating\n"
-    " using upwinded divergence form of horizontal T advection -DdivAdvectT or -DoldTadvect\n"
-    " using new Patankar consistent Finite Vol 3 pt upwind horizontal T advect -DnewFVCadvectT\n"
-    " now using analytic profile for T_ice init, (z/H)**2 for ANT, **5 for rest\n"
-    " ANT: Tice init Tsurf Tcool=-1.0C, GR: -5C, rest= -4C\n"
-    " TB0 set for ANT:  -4.0000000000000000      , for rest:  -6.0000000000000000     \n"
-    " Tbd= -1.0 (-1.8) except still = -1.8 for init (assume less chance of perennial sea ice), Feb8/18\n"
-    " THERMO column model: 65 ice levels over 17 bed levels, v1.0\n"
-    " INITTHERM,ieq. aeTmin,dtA,dzet,NTZ:   -80.000000000000000        1.0000000000000000E-002"
-    "   1.5625000000000000E-002          65\n"
-    " apr30/16 added full powerlaw vertical advect to kz=NTZ\n"
-    " fx Gb jul30/09, before was non-zero for floating thiNICE\n"
-    " apr26/09: floating Tb=marine/lake T for all ice\n"
-    " ieq acceleration for THERMO, THERMO call is longer\n"
-    " tit(NTZ)=TTOP(T_air) from plot of KestonandVairow02\n"
-    " version NNTTOP2:  + IbedT\n"
-    " version NNTTOP2c: + (hfill/0.91)/sea thin/0 ice bypasses\n"
-    "     plus symmetric thin ice thermo\n"
-    " THERMO, version NN, fx:Tijm2o, solvmtrx>=-55. cut\n"
-    " dtzt = 10*dtzt in ntn loop set, ntnmx=1000\n"
-    " True horizontal upw, 2nd order: xbiTAR2.NNHc\n"
-    "  compwk, relative w, + upwards\n";
-const std::string kGlenTag = " AR2xbi1TG,10dtw,upwTbd,fxpwr3pt adv,hybrbasl, Za\n";
-const std::string kFlowFactor = " flowfactor  =     5.0000000000000000     \n";
-const std::string kRateLine = " A1c,A2c,nAexpmx    5.9304968004443397E-016   4.9073811389909528E-005       10000\n";
+// gfortran's lines (tests/data/thermo_init_lines/out): the start-up lines up
+// to the flow-law tag (lines 1 to 25), the tag, the flow factor and the
+// rate-factor line.
+const std::string kStartupHead = testsupport::reference_lines(testsupport::kThermoInitRef, 1, 25);
+const std::string kGlenTag = testsupport::reference_line(testsupport::kThermoInitRef, 26);
+const std::string kFlowFactor = testsupport::reference_line(testsupport::kThermoInitRef, 27);
+const std::string kRateLine = testsupport::reference_line(testsupport::kThermoInitRef, 28);
 
 // A new run of domain 1 with the run's usual arguments.
 void init_domain1(ice::ModelState& st, std::int32_t mtype = 2) {
@@ -344,8 +320,8 @@ TEST_F(Initthrm, StartupLinesAsGfortranWritesThem) {
     const auto c = run_with_script([&] { init_domain1(*st); }, kScript);
     EXPECT_EQ(c.out, kStartupHead + kGlenTag + kFlowFactor + kRateLine + testsupport::kBedConsole +
                          testsupport::kBedTable + testsupport::kBedDtLine);
-    EXPECT_EQ(c.ch2, kGlenTag + " new dsz(1),fixed dsz(ntbz), Tpass, storeTr\n");
-    EXPECT_EQ(c.ch165, testsupport::kBedTable);
+    EXPECT_EQ(c.ch2, testsupport::reference("thermo_init_lines/unit2.txt"));
+    EXPECT_EQ(c.ch165, testsupport::reference("thermo_init_lines/unit165.txt"));
 }
 
 // Only Glen's law is set up: the run stops before any of I1 to I5 is read.

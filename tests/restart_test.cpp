@@ -28,6 +28,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/restart_golden.hpp"
 #include "support/tmpdir.hpp"
 
@@ -36,11 +37,12 @@ namespace {
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-const std::string kTimeLine =
-    " restart time from restart file: tymRestartFile=   -12345.500000000000       ki=            1\n";
-const std::string kNoteLine = " NOTE: t0,t0in for restart are different:   -20000.000000000000       -12345.500000000000     \n";
-const std::string kSealevLine = " restart file sealevSc is  -0.33333333333333331     \n";
-const std::string kTcLine = " Tc restart about to read in Tcs and Gbs\n";
+// gfortran's lines (tests/data/restart_lines/out).
+const std::string kRef = "restart_lines/out";
+const std::string kTimeLine = reference_line(kRef, 1);
+const std::string kNoteLine = reference_line(kRef, 2);
+const std::string kSealevLine = reference_line(kRef, 3);
+const std::string kTcLine = reference_line(kRef, 4);
 const std::string kVersion = "restart file has version mismatch, likely dimension mismatch";
 
 constexpr std::uint64_t kSentinelBits = 0x4123456789abcdefULL;
@@ -257,38 +259,34 @@ TEST_F(Restart, EachCheckOfTheReadStopsWithItsMessage) {
     };
     const std::vector<Case> cases = {
         {"record 2, ni", patched(2, 0, 6), 154,
-         kTimeLine + " nirst,ni,njrst,nj: " + li(6) + li(5) + li(5) + li(5) +
-             "\n ERROR:::restart file has ni,nj mismatch\n",
+         kTimeLine + reference_line(kRef, 5) + " ERROR:::restart file has ni,nj mismatch\n",
          "untouched"},
         {"record 2, nj", patched(2, 1, 4), 154,
          kTimeLine + " nirst,ni,njrst,nj: " + li(5) + li(5) + li(4) + li(5) +
              "\n ERROR:::restart file has ni,nj mismatch\n",
          "untouched"},
         {"record 7, levels", patched(7, 0, 64), 154,
-         head + " initice: restart file check error for NCZ/in or IUVversion/in: " + li(65) + li(64) + li(7) + li(7) +
-             "\n ERROR:::" + kVersion + "\n",
+         head + reference_line(kRef, 6) + " ERROR:::" + kVersion + "\n",
          "read"},
         {"record 7, version", patched(7, 1, 8), 154,
          head + " initice: restart file check error for NCZ/in or IUVversion/in: " + li(65) + li(65) + li(7) + li(8) +
              "\n ERROR:::" + kVersion + "\n",
          "read"},
         {"record 16, switch", patched(16, 0, 0), 154,
-         head + kTcLine + " Thermo restart error: ificethermrest, iTversion: " + li(0) + li(2) + "\n ERROR:::" +
-             kVersion + "\n",
+         head + kTcLine + reference_line(kRef, 7) + " ERROR:::" + kVersion + "\n",
          "read"},
         {"record 16, version", patched(16, 1, 3), 154,
          head + kTcLine + " Thermo restart error: ificethermrest, iTversion: " + li(1) + li(3) + "\n ERROR:::" +
              kVersion + "\n",
          "read"},
         {"record 17", patched(17, 0, 81), 154,
-         head + kTcLine + " ncfzrst, NCFZ:" + li(81) + li(82) + "\n ERROR:::restart file has NCFZ mismatch\n", "read"},
+         head + kTcLine + reference_line(kRef, 8) + " ERROR:::restart file has NCFZ mismatch\n", "read"},
         {"record 20, ni", patched(20, 0, 6), 154,
          head + kTcLine + tail20 + li(6) + li(5) + li(5) + li(5) + li(1) + li(1) +
              "\n ERROR:::therm restart file tail has ni or nj mismatch\n",
          "read"},
         {"record 20, nj", patched(20, 1, 4), 154,
-         head + kTcLine + tail20 + li(5) + li(5) + li(4) + li(5) + li(1) + li(1) +
-             "\n ERROR:::therm restart file tail has ni or nj mismatch\n",
+         head + kTcLine + reference_line(kRef, 9) + " ERROR:::therm restart file tail has ni or nj mismatch\n",
          "read"},
         {"six records: dumped with the temperature steps off", golden.substr(0, kGoldenBytes6), 154,
          head + " ERROR:::restart file holds no thermal records (it was dumped with the temperature steps off)\n",

@@ -17,6 +17,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -30,22 +31,19 @@ using testsupport::write_file;
 
 constexpr double kCellArea = 2.5e9;  // 50 km cells
 
-const std::string kInitZero = " init sealevel set to    0.0000000000000000     \n";
-const std::string kNivmercFirst =
-    " warning you are using itypesealev==2, nivermc sealevSc calc with no NA, sealevel calc will be out to lunch\n"
-    " kGR==0, NHscale += 0.05 for nivmerc sealevSc calc\n"
-    " kEA==0: sealevSc (scalar mean) calc using rNHscale on NAvol =:   1.3799999999999999     \n";
-const std::string kNivmercLine = "timeka, sealevSc, sea3(pCO2) contribution for ANT:     -0.15   -1.8   -1.8\n";
+// Lines first..last of gfortran's part "sealevel" of
+// tests/data/driver_forcing_lines/out.
+std::string ref(int first, int last = 0) {
+    return testsupport::reference_part("driver_forcing_lines/out", "sealevel", first, last > 0 ? last : first);
+}
+const std::string kInitZero = ref(1);
+const std::string kNivmercFirst = ref(2, 4);
+const std::string kNivmercLine = ref(5);
 
 // Four entries 1 ka apart, oldest first, ending at 0 ka.
 const std::string kChronology = "ANT chronology for tests\n4\n-3.0 10.0\n-2.0 8.0\n-1.0 4.0\n0.0 0.0\n";
-const std::string kChronologyIntro =
-    file_prompt("AnT -1*sealevel chronology", "ant.dat") +
-    " using 1.2*ANT sealev: " + pad("ANT chronology for tests", 70) + "\n"
-    " ntime, tAnt(ntime)           4   0.0000000000000000     \n"
-    " compsealevA->sealevSc now accounts for change in ocean area within grid,\n"
-    "   floating ice (both for ice vol and ocean area), and PD ice vol\n";
-const std::string kWarn = " WARNING: itime > ntime in compsealevA, setting itime to ntime (probably 0ka)\n";
+const std::string kChronologyIntro = ref(9, 14);
+const std::string kWarn = ref(17);
 
 class ScalarSeaLevel : public FreshWorkdir {
 protected:
@@ -105,7 +103,7 @@ TEST_F(ScalarSeaLevel, OptionTwoScalesWithCo2) {
     st_->modcorevar.sealevsc = 12.0;
     st_->modflags.ifhead = 0;  // the first-call lines print whatever the echo switch
     EXPECT_EQ(choose(2, 1, "skipped line\nNEXT\n"),
-              kNivmercFirst + kNivmercLine + " init sealevel set to   -1.7931034482758621     \n");
+              kNivmercFirst + kNivmercLine + ref(6));
     EXPECT_EQ(next_line(), "NEXT");
     EXPECT_DOUBLE_EQ(st_->modcorevar.sealevsc, -9.75 * 16.0 / 87.0);
 
@@ -136,17 +134,14 @@ TEST_F(ScalarSeaLevel, OptionTwoWithoutCo2HistoryStops) {
         },
         "skipped line\n");
     EXPECT_EQ(r.status, 154);
-    EXPECT_EQ(r.out, " ERROR:::ico2prop must be >0 for itypesealev==2, nivmerc\n");
+    EXPECT_EQ(r.out, ref(20));
 }
 
 TEST_F(ScalarSeaLevel, ChronologyOnNewRunWithoutIceOrOcean) {
     write_file("ant.dat", kChronology);
     st_->modcorevar.t0 = -3000.0;
     const std::string out = choose(4, 0, "ant.dat\nNEXT\n");
-    EXPECT_EQ(out, kChronologyIntro +
-                       " time, sealev, seaSH, Ant time   -3000.0000000000000       -12.000000000000000        "
-                       "10.000000000000000       -3.0000000000000000     \n"
-                       " init sealevel set to   -12.000000000000000     \n");
+    EXPECT_EQ(out, kChronologyIntro + ref(15, 16));
     EXPECT_EQ(next_line(), "NEXT");
     EXPECT_EQ(st_->modcorevar.sealevsc, -12.0);
     EXPECT_EQ(st_->saved.compsealeva.areaoceang0, 0.0);
@@ -177,9 +172,7 @@ TEST_F(ScalarSeaLevel, TimeAfterChronologyWarnsOnce) {
     st_->modflags.ifhead = 0;
     double sl = 99.0;
     const std::string first = with_console("ant.dat\n", [&] { ice::compsealeva(*st_, 500.0, sl); });
-    const std::string line =
-        " time, sealev, seaSH, Ant time    500.00000000000000       -0.0000000000000000        "
-        "0.0000000000000000        0.0000000000000000     \n";
+    const std::string line = ref(18);
     EXPECT_NE(first.find(kWarn + line), std::string::npos);
     EXPECT_EQ(with_console("", [&] { ice::compsealeva(*st_, 500.0, sl); }), line);
     // A spacing so fine that the entry number is far beyond any integer is
@@ -206,9 +199,7 @@ TEST_F(ScalarSeaLevel, OceanCellsAndGroundedIceOfTheStoredState) {
     const std::string out = with_console("ant.dat\n", [&] { ice::compsealeva(*st_, -1400.0, sl); });
     // -1.2 x 4 - 2.5e12 m3 x 910 / ((3.61059e14 + 2 x 2.5e9) x 1000)
     EXPECT_NEAR(sl, -4.8 - 2.5e12 * 0.91 / (3.61059e14 + 5e9), 1e-12);
-    EXPECT_NE(out.find(" time, sealev, seaSH, Ant time   -1400.0000000000000       -4.8063008220149337        "
-                       "4.0000000000000000       -1.0000000000000000     \n"),
-              std::string::npos);
+    EXPECT_NE(out.find(ref(19)), std::string::npos);
 }
 
 TEST_F(ScalarSeaLevel, StartOceanAreaFromPresentDayBed) {

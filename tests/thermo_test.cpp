@@ -3,7 +3,8 @@
 // against continuity, the thin-column profiles, the steady conduction profile
 // of a motionless column, the melt of a temperate column against the energy
 // balance, the limits, the store and restore of the temperatures, and the
-// console lines (gfortran's own bytes, tests/fortran/thermo_lines.f90).
+// console lines (gfortran's own bytes, tests/fortran/thermo_lines.f90, stored
+// in tests/data/thermo_lines).
 #include "thermo/thermo.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/reference.hpp"
 #include "support/thermo_setup.hpp"
 #include "thermo/bedtherm.hpp"
 
@@ -147,11 +149,7 @@ TEST_F(Thermo, NestedStepsAbove100AreCutAndReportedTwicePerCall) {
         T(2 + q, 2, 3) = -10.0;
         for (int k = 1; k <= 66; ++k) st.modicew.wadv(2 + q, 2, k) = 100.0;
     }
-    const std::string line =
-        " ntn too big: ntn,H,w,u,v,T3,Tb:          100   200.00000000000000        100.00000000000000        "
-        "0.0000000000000000        0.0000000000000000       -10.000000000000000       -5.0000000000000000       "
-        "         ";
-    const std::string expected = line + "3           2           0\n" + line + "4           2           1\n";
+    const std::string expected = testsupport::reference_lines("thermo_lines/out", 1, 2);
     EXPECT_EQ(step_output(100.0, 0, 0), expected);
     // The count starts again with every call.
     for (int q = 1; q < 4; ++q) {
@@ -415,8 +413,11 @@ TEST_F(Thermo, BedLevelsNeverStayNotANumber) {
     testsupport::column_of(st, 2, 2, before);
     EXPECT_EQ(step_output(10.0), kNanWarning);
     EXPECT_EQ(T(2, 2, 70), -80.0);
-    for (int k = 66; k <= 82; ++k)
-        if (k != 70) EXPECT_EQ(T(2, 2, k), before[k]) << "level " << k;
+    for (int k = 66; k <= 82; ++k) {
+        if (k != 70) {
+            EXPECT_EQ(T(2, 2, k), before[k]) << "level " << k;
+        }
+    }
     for (int j = 1; j <= 5; ++j)
         for (int i = 1; i <= 5; ++i)
             for (int k = 1; k <= 82; ++k) ASSERT_FALSE(std::isnan(T(i, j, k))) << i << "," << j << "," << k;
@@ -485,11 +486,7 @@ TEST_F(Thermo, StoreAndRestoreTheTemperatures) {
 }
 
 TEST_F(Thermo, StatisticsLinesWithoutIce) {
-    EXPECT_EQ(step_output(1.0, 1),
-              "Tavg,Tstatmx,Tstatmn,Tbavg,Tr2avg :   0.00 ****** 100.00   0.00   0.00\n"
-              " wavg,wmx,wmn    0.0000000000000000       -100.00000000000000        1000000000000000.0     \n"
-              "vavg,vmx,vmn:      0.   -100. *******   1   1\n"
-              "uavg,umx,umn:       0.   -100. *******   1   1\n");
+    EXPECT_EQ(step_output(1.0, 1), testsupport::reference_lines("thermo_lines/out", 4, 7));
 }
 
 TEST_F(Thermo, StatisticsLinesOfAUniformFlow) {
@@ -505,10 +502,7 @@ TEST_F(Thermo, StatisticsLinesOfAUniformFlow) {
     ASSERT_NE(eol, std::string::npos);
     EXPECT_EQ(out.substr(0, 36), "Tavg,Tstatmx,Tstatmn,Tbavg,Tr2avg : ");
     EXPECT_EQ(eol, 36u + 5u * 7u - 1u);
-    EXPECT_EQ(out.substr(eol + 1),
-              " wavg,wmx,wmn    0.0000000000000000        0.0000000000000000        0.0000000000000000     \n"
-              "vavg,vmx,vmn:      0.      0.      0.   1   1\n"
-              "uavg,umx,umn:     250.    250.    250.   1   1\n");
+    EXPECT_EQ(out.substr(eol + 1), testsupport::reference_lines("thermo_lines/out", 8, 10));
 }
 
 }  // namespace

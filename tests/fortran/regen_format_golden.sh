@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out="$here/../data/format_golden.txt"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$here/ensure_gfortran"
 gfortran -O0 -o "$work/golden" "$here/format_golden.f90"
 (cd "$work" && ./golden "$work/golden.txt")
 mv "$work/golden.txt" "$out"

@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 data="$here/../data/harlin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$here/ensure_gfortran"
 gfortran -O0 -o "$work/lines" "$here/harlin_lines.f90"
 for s in "$data"/lines_*.in; do
   base="${s%.in}"

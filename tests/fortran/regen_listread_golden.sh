@@ -21,6 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out="$here/../data/listread_golden.txt"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$here/ensure_gfortran"
 gfortran -O0 -o "$work/golden" "$here/listread_golden.f90"
 
 cases=$(cat <<'CASES'

@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 out="$here/../data/restart_golden_5x5.bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$here/ensure_gfortran"
 gfortran -O0 -o "$work/golden" "$here/restart_golden.f90"
 "$work/golden" "$work/restart.bin"
 mv "$work/restart.bin" "$out"

@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 data="$here/../data/setflags"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$here/ensure_gfortran"
 gfortran -O0 -o "$work/lines" "$here/setflags_lines.f90"
 for s in "$data"/*.script; do
   "$work/lines" < "$s" > "${s%.script}.out"
