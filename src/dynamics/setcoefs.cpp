@@ -1,0 +1,162 @@
+#include "dynamics/setcoefs.hpp"
+
+#include <cmath>
+
+#include "dynamics/basecoef.hpp"
+#include "state/modelstate.hpp"
+#include "thermo/ipow.hpp"
+
+namespace ice {
+
+namespace {
+
+constexpr double kFloatDrag = 0.001;  // Pa yr/m; drag of floating ice, floor of every drag
+constexpr double kSpeed2Min = 0.09;   // (m/yr)^2; the drag is taken at 0.3 m/yr at least
+
+// max and min that, like the compiler's MAX and MIN, return the other
+// argument when one is NaN.
+inline double fmax2(double a, double b) { return std::fmax(a, b); }
+inline double fmin2(double a, double b) { return std::fmin(a, b); }
+
+}  // namespace
+
+void fracpin(double& fpin, double x, double s) {
+    if (x <= 0.0) {
+        fpin = 1.0;
+    } else if (x < 0.295 * s) {
+        const double c = fmin2(1.0, fmax2(0.0, 1.0 - x / (2.0 * s)));
+        fpin = ipow(c, 6);
+    } else if (x < 3.0 * s) {
+        const double y = x / s;
+        fpin = fmin2(1.0, fmax2(0.0, 1.0 - 1.0 / (1.0 + std::exp(-(1.5976 + 0.07056 * (y * y)) * y))));
+    } else {
+        fpin = 0.0;
+    }
+}
+
+void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, FaceMap<double>& coefbu,
+              FaceMap<double>& coefbv, CellMap<double>& heath, const CellMap<i32>& maskh,
+              const CellMap<double>& arhap, const HaloMap<double>& hn1, const CellMap<double>& hbsd,
+              const CellMap<double>& hw, const FaceMap<i32>& masku, const FaceMap<i32>& maskv,
+              const FaceMap<double>& ua, const FaceMap<double>& va, const FaceMap<double>& ud,
+              const FaceMap<double>& vd, const FaceMap<double>& fracgu, const FaceMap<double>& fracgv,
+              const FaceMap<double>& uiz, const FaceMap<double>& viz, CellMap<double>& sih, FaceMap<double>& siu,
+              FaceMap<double>& siv, const FaceMap<double>& hu, const FaceMap<double>& hv,
+              const FaceMap<double>& crhu, const FaceMap<double>& crhv, const FaceMap<i32>& muind,
+              const FaceMap<i32>& mvind, const FaceMap<i32>& maskc, std::int32_t pass) {
+    SetcoefsSaved& w = st.saved.setcoefs;
+    const i32 powb = st.modbeddrag.powb;
+    if (pass == 1) {
+        coef1.fill(0.0);
+        coef2.fill(0.0);
+        w.VISC.fill(0.0);
+        w.G1.fill(0.0);
+        w.G2.fill(0.0);
+        w.G3.fill(0.0);
+        w.DUIZ.fill(0.0);
+        w.DVIZ.fill(0.0);
+        w.G2C.fill(0.0);
+        sih.fill(0.0);
+        siu.fill(0.0);
+        siv.fill(0.0);
+        w.ZPOW2 = -(1.0 - 1.0 / static_cast<double>(powb)) * 0.5;
+    }
+    const int ni = st.modgridm.ni;
+    const int nj = st.modgridm.nj;
+    const ModGridm& g = st.modgridm;
+    const double gmin = st.modvaskgrid.gmin;
+
+    // Normal strain rates of the cells, shear strain rates at the corners,
+    // vertical-shear rates at the faces.
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (maskh(i, j) != 1) continue;
+            const double exx = (ua(i, j) - ua(i - 1, j)) / g.dxg(i, j);
+            const double eyy = (va(i, j) - va(i, j - 1)) / g.dyg(i, j);
+            w.G1(i, j) = (exx + eyy) * exx + eyy * eyy;
+        }
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni - 1; ++i) {
+            if (maskc(i, j) == 0) continue;
+            const double e = (ua(i, j + 1) - ua(i, j)) / g.dyc(i, j) + (va(i + 1, j) - va(i, j)) / g.dxc(i, j);
+            w.G2C(i, j) = 0.25 * (e * e);
+        }
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni - 1; ++i)
+            if (masku(i, j) == 1) w.DUIZ(i, j) = uiz(i, j) / hu(i, j);
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni; ++i)
+            if (maskv(i, j) == 1) w.DVIZ(i, j) = viz(i, j) / hv(i, j);
+
+    // Cell values: shear and vertical-shear invariants, viscosity, heating,
+    // viscosity coefficient and membrane stress.
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (maskh(i, j) != 1) {
+                heath(i, j) = 0.0;
+                continue;
+            }
+            w.G2(i, j) = 0.25 * (w.G2C(i - 1, j - 1) + w.G2C(i, j - 1) + w.G2C(i - 1, j) + w.G2C(i, j));
+            const double du = 0.5 * (w.DUIZ(i - 1, j) + w.DUIZ(i, j));
+            const double dv = 0.5 * (w.DVIZ(i, j - 1) + w.DVIZ(i, j));
+            w.G3(i, j) = 0.25 * (du * du + dv * dv);
+            const double g12 = w.G1(i, j) + w.G2(i, j);
+            const double visc = 0.5 / std::cbrt(fmax2(g12 + w.G3(i, j), gmin));
+            w.VISC(i, j) = visc;
+            const double ap = arhap(i, j);
+            heath(i, j) = 2.0 * std::pow(g12, 2.0 / 3.0) / ap;
+            coef1(i, j) = 2.0 * visc * fmax2(hn1(i, j), 0.01) / ap;
+            const double t = 2.0 * visc / ap;
+            sih(i, j) = g12 * (t * t);
+        }
+
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni - 1; ++i)
+            if (maskc(i, j) != 0)
+                coef2(i, j) = 0.125 * (coef1(i, j) + coef1(i + 1, j) + coef1(i, j + 1) + coef1(i + 1, j + 1));
+
+    // Basal drag. A sliding coefficient of 0 or less (no sliding, or an
+    // unusable value) is taken as the smallest of a grounded face, so that
+    // the drag stays finite.
+    const double zpow2 = w.ZPOW2;
+    // The exponents -1/powb and -(1 - 1/powb)/2 are real quotients.
+    const double rpow = -1.0 / static_cast<double>(powb);
+    const double cmin = crhmin(powb);
+    auto drag = [&](double fracg, double hw1, double hw2, double rel1, double rel2, double crh, double ub,
+                    double vb) {
+        double fpin = 0.0;
+        fracpin(fpin, 0.5 * (hw1 + hw2), 0.5 * (rel1 + rel2));
+        if (fracg == 0.0 && fpin == 0.0) return kFloatDrag;
+        const double c = crh > 0.0 ? crh : cmin;
+        const double beta = fmax2(std::pow(c, rpow) * std::pow(fmax2(ub * ub + vb * vb, kSpeed2Min), zpow2), kFloatDrag);
+        return fracg != 0.0 ? beta : (1.0 - fpin) * kFloatDrag + fpin * beta;
+    };
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni - 1; ++i) {
+            if (masku(i, j) != 1) {
+                coefbu(i, j) = 0.0;
+            } else {
+                const double ub = ua(i, j) - ud(i, j);
+                const double vb = 0.25 * ((va(i, j) - vd(i, j)) + (va(i + 1, j) - vd(i + 1, j)) +
+                                          (va(i, j - 1) - vd(i, j - 1)) + (va(i + 1, j - 1) - vd(i + 1, j - 1)));
+                coefbu(i, j) = drag(fracgu(i, j), hw(i, j), hw(i + 1, j), hbsd(i, j), hbsd(i + 1, j), crhu(i, j),
+                                    ub, vb);
+            }
+            siu(i, j) = muind(i, j) > 0 ? 0.5 * (sih(i, j) + sih(i + 1, j)) : 0.0;
+        }
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (maskv(i, j) != 1) {
+                coefbv(i, j) = 0.0;
+            } else {
+                const double vb = va(i, j) - vd(i, j);
+                const double ub = 0.25 * ((ua(i, j) - ud(i, j)) + (ua(i, j + 1) - ud(i, j + 1)) +
+                                          (ua(i - 1, j) - ud(i - 1, j)) + (ua(i - 1, j + 1) - ud(i - 1, j + 1)));
+                coefbv(i, j) = drag(fracgv(i, j), hw(i, j), hw(i, j + 1), hbsd(i, j), hbsd(i, j + 1), crhv(i, j),
+                                    ub, vb);
+            }
+            siv(i, j) = mvind(i, j) > 0 ? 0.5 * (sih(i, j) + sih(i, j + 1)) : 0.0;
+        }
+}
+
+}  // namespace ice

@@ -1,0 +1,284 @@
+// Effective viscosity and basal drag: the strain-rate invariants of uniform
+// stretching, simple shear and vertical shear worked out by hand, the
+// motionless floor, the drag of grounded, floating, pinned and partly
+// grounded faces (finite for a sliding coefficient of 0), the faces with a
+// shelf-flow unknown, a second pass, and the pinning fraction against the
+// Gaussian tail it approximates.
+#include "dynamics/setcoefs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "dynamics/basecoef.hpp"
+#include "support/dyn_grid.hpp"
+
+namespace {
+
+using testsupport::dyn_state;
+
+constexpr int kNi = 8, kNj = 7;
+constexpr double kDx = 20000.0;
+
+struct Inputs {
+    ice::CellMap<double> coef1, heath, arhap, hbsd, hw, sih;
+    ice::FaceMap<double> coef2, coefbu, coefbv, ua, va, ud, vd, fracgu, fracgv, uiz, viz, siu, siv, hu, hv, crhu,
+        crhv;
+    ice::CellMap<ice::i32> maskh;
+    ice::FaceMap<ice::i32> masku, maskv, muind, mvind, maskc;
+    ice::HaloMap<double> h;
+};
+
+class Setcoefs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Every cell 1000 m of ice on a grounded bed, every face active.
+        auto& x = *in;
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                x.maskh(i, j) = 1;
+                x.arhap(i, j) = 4e-6;
+                x.h(i, j) = 1000.0;
+                x.hbsd(i, j) = 50.0;
+            }
+        for (int j = 0; j <= 160; ++j)
+            for (int i = 0; i <= 160; ++i) {
+                x.hu(i, j) = x.hv(i, j) = 1000.0;
+                x.crhu(i, j) = x.crhv(i, j) = 1e-9;
+                x.fracgu(i, j) = x.fracgv(i, j) = 1.0;
+            }
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi - 1; ++i) x.masku(i, j) = 1;
+        for (int j = 1; j <= kNj - 1; ++j)
+            for (int i = 1; i <= kNi; ++i) x.maskv(i, j) = 1;
+        for (int j = 1; j <= kNj - 1; ++j)
+            for (int i = 1; i <= kNi - 1; ++i) x.maskc(i, j) = 1;
+    }
+    std::unique_ptr<ice::ModelState> st = dyn_state(kNi, kNj, kDx);
+    std::unique_ptr<Inputs> in = std::make_unique<Inputs>();
+    void run(int pass = 1) { run_on(*st, *in, pass); }
+    static void run_on(ice::ModelState& s, Inputs& x, int pass) {
+        ice::setcoefs(s, x.coef1, x.coef2, x.coefbu, x.coefbv, x.heath, x.maskh, x.arhap, x.h, x.hbsd, x.hw,
+                      x.masku, x.maskv, x.ua, x.va, x.ud, x.vd, x.fracgu, x.fracgv, x.uiz, x.viz, x.sih, x.siu,
+                      x.siv, x.hu, x.hv, x.crhu, x.crhv, x.muind, x.mvind, x.maskc, pass);
+    }
+    const ice::SetcoefsSaved& w() const { return st->saved.setcoefs; }
+    // Grounded drag of the sliding law for a sliding speed u.
+    double grounded_drag(double crh, double u) const {
+        const double p = st->modbeddrag.powb;
+        return std::max(std::pow(crh, -1.0 / p) * std::pow(std::max(u * u, 0.09), -(1.0 - 1.0 / p) / 2.0), 0.001);
+    }
+};
+
+TEST_F(Setcoefs, MotionlessFieldTakesTheFloors) {
+    in->h(3, 3) = 0.004;  // thinner than 0.01 m, still on the ice mask
+    in->maskh(8, 7) = 0;  // a cell off the mask
+    run();
+    const double gmin = st->modvaskgrid.gmin;
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) {
+            if (i == 8 && j == 7) continue;
+            EXPECT_EQ(w().VISC(i, j), 0.5 / std::cbrt(gmin));
+            const double h = (i == 3 && j == 3) ? 0.01 : 1000.0;
+            EXPECT_EQ(in->coef1(i, j), 2.0 * w().VISC(i, j) * h / 4e-6);
+            EXPECT_EQ(in->heath(i, j), 0.0);
+            EXPECT_EQ(in->sih(i, j), 0.0);
+        }
+    EXPECT_EQ(in->coef1(8, 7), 0.0);
+    EXPECT_EQ(w().VISC(8, 7), 0.0);
+    EXPECT_NEAR(in->coef2(5, 5), 0.5 * in->coef1(5, 5), 1e-15 * in->coef1(5, 5));
+    EXPECT_EQ(in->coef2(kNi, 1), 0.0);
+    const double floor = std::max(std::pow(1e-9, -0.5) * std::pow(0.09, -0.25), 0.001);
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi - 1; ++i) EXPECT_EQ(in->coefbu(i, j), floor);
+    EXPECT_EQ(in->coefbv(4, 6), floor);
+    EXPECT_EQ(in->coefbu(kNi, 1), 0.0);
+    EXPECT_EQ(w().ZPOW2, -0.25);
+}
+
+TEST_F(Setcoefs, StrainRateInvariantsWorkedOutByHand) {
+    // Uniform stretching u = e x with compression v = -e y: exx = e,
+    // eyy = -e, exx^2 + exx eyy + eyy^2 = e^2 in every cell, no shear.
+    const double e = 1e-3;
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = e * kDx * i;
+            in->va(i, j) = -e * kDx * j;
+        }
+    run();
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) {
+            EXPECT_DOUBLE_EQ(w().G1(i, j), e * e);
+            EXPECT_EQ(w().G2(i, j), 0.0);
+            EXPECT_DOUBLE_EQ(w().VISC(i, j), 0.5 / std::cbrt(e * e));
+            EXPECT_DOUBLE_EQ(in->heath(i, j), 2.0 * std::pow(e * e, 2.0 / 3.0) / 4e-6);
+            // Membrane stress 2 nu e / arhap.
+            const double tau = 2.0 * w().VISC(i, j) / 4e-6;
+            EXPECT_DOUBLE_EQ(in->sih(i, j), e * e * tau * tau);
+        }
+
+    // Simple shear u = g y: the squared shear strain rate (g/2)^2 at the
+    // corners, and in the cells whose four corners hold ice.
+    const double gs = 2e-4;
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = gs * kDx * j;
+            in->va(i, j) = 0.0;
+        }
+    run();
+    for (int j = 1; j <= kNj - 1; ++j)
+        for (int i = 1; i <= kNi - 1; ++i) EXPECT_DOUBLE_EQ(w().G2C(i, j), 0.25 * gs * gs);
+    for (int j = 2; j <= kNj - 1; ++j)
+        for (int i = 2; i <= kNi - 1; ++i) {
+            EXPECT_EQ(w().G1(i, j), 0.0);
+            EXPECT_DOUBLE_EQ(w().G2(i, j), 0.25 * gs * gs);
+        }
+    EXPECT_DOUBLE_EQ(w().G2(1, 1), 0.25 * 0.25 * gs * gs);  // one corner of four inside the mask
+
+    // Vertical shear: uiz / hu at every u face, so (uiz/h)^2 / 4 in the
+    // cells with both u faces active, and half of that mean at the edges.
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = 0.0;
+            in->uiz(i, j) = 30.0;
+        }
+    run();
+    const double d = 30.0 / 1000.0;
+    EXPECT_DOUBLE_EQ(w().G3(4, 4), 0.25 * d * d);
+    EXPECT_DOUBLE_EQ(w().G3(1, 4), 0.25 * (0.5 * d) * (0.5 * d));
+    EXPECT_DOUBLE_EQ(w().VISC(4, 4), 0.5 / std::cbrt(0.25 * d * d));
+    EXPECT_EQ(in->heath(4, 4), 0.0);  // the heating takes the horizontal strain only
+}
+
+TEST_F(Setcoefs, DragOfGroundedFloatingPinnedAndPartlyGroundedFaces) {
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = 120.0;
+            in->ud(i, j) = 20.0;  // sliding 100 m/yr in x
+        }
+    // Row 2: floating faces with a deep water column; row 3 floating over a
+    // shallow one (pinned); row 4 partly grounded over deep water.
+    for (int i = 1; i <= kNi; ++i) {
+        in->hw(i, 2) = 400.0;
+        in->hw(i, 3) = 1e-7;
+        in->hw(i, 4) = 400.0;
+        in->hw(i, 5) = 50.0;
+    }
+    for (int i = 1; i <= kNi - 1; ++i) {
+        in->fracgu(i, 2) = 0.0;
+        in->fracgu(i, 3) = 0.0;
+        in->fracgu(i, 4) = 0.3;
+        in->fracgu(i, 5) = 0.0;
+    }
+    in->masku(2, 6) = 0;
+    run();
+    const double beta = grounded_drag(1e-9, 100.0);
+    EXPECT_NEAR(in->coefbu(3, 1), beta, 1e-12 * beta);
+    EXPECT_EQ(in->coefbu(3, 2), 0.001);
+    EXPECT_NEAR(in->coefbu(3, 3), beta, 1e-5 * beta);  // pinned almost wholly
+    EXPECT_LT(in->coefbu(3, 3), in->coefbu(3, 1));
+    EXPECT_EQ(in->coefbu(3, 4), in->coefbu(3, 1));
+    double fpin = 0.0;
+    ice::fracpin(fpin, 50.0, 50.0);
+    EXPECT_GT(fpin, 0.1);
+    EXPECT_LT(fpin, 0.2);
+    EXPECT_NEAR(in->coefbu(3, 5), (1.0 - fpin) * 0.001 + fpin * in->coefbu(3, 1), 1e-12 * beta);
+    EXPECT_EQ(in->coefbu(2, 6), 0.0);
+    // The v faces see the same sliding speed, from the mean of the four u faces.
+    EXPECT_NEAR(in->coefbv(3, 5), in->coefbu(3, 1), 1e-12 * beta);
+
+    // With the sliding exponent 1 the drag is 1/crh at any speed.
+    st->modbeddrag.powb = 1;
+    run();
+    EXPECT_EQ(in->coefbu(3, 1), 1.0 / 1e-9);
+    EXPECT_EQ(w().ZPOW2, -0.0);
+}
+
+TEST_F(Setcoefs, NoSlidingCoefficientGivesAFiniteDrag) {
+    in->crhu(1, 1) = 0.0;
+    in->crhu(2, 1) = -3.0;
+    in->crhu(3, 1) = std::numeric_limits<double>::quiet_NaN();
+    in->crhu(4, 1) = ice::crhmin(2);
+    for (int i = 1; i <= kNi; ++i) in->hw(i, 1) = 10.0;  // with a floating face among them
+    in->fracgu(1, 1) = 0.0;
+    in->crhv(1, 1) = 0.0;
+    run();
+    const double cmin = grounded_drag(ice::crhmin(2), 0.0);
+    EXPECT_TRUE(std::isfinite(cmin));
+    EXPECT_EQ(in->coefbu(4, 1), cmin);
+    EXPECT_EQ(in->coefbu(2, 1), cmin);
+    EXPECT_EQ(in->coefbu(3, 1), cmin);
+    EXPECT_EQ(in->coefbv(1, 1), cmin);
+    double fpin = 0.0;
+    ice::fracpin(fpin, 10.0, 50.0);
+    EXPECT_EQ(in->coefbu(1, 1), (1.0 - fpin) * 0.001 + fpin * cmin);
+}
+
+TEST_F(Setcoefs, MembraneStressAtShelfFlowFacesOnly) {
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) in->ua(i, j) = 1e-3 * kDx * i * i;  // stretching that grows eastward
+    in->muind(3, 2) = 1;
+    in->mvind(3, 2) = 2;
+    run();
+    EXPECT_GT(in->sih(3, 2), 0.0);
+    EXPECT_EQ(in->siu(3, 2), 0.5 * (in->sih(3, 2) + in->sih(4, 2)));
+    EXPECT_EQ(in->siv(3, 2), 0.5 * (in->sih(3, 2) + in->sih(3, 3)));
+    EXPECT_EQ(in->siu(4, 2), 0.0);
+    EXPECT_EQ(in->siv(3, 3), 0.0);
+}
+
+TEST_F(Setcoefs, SecondPassEqualsAFreshFirstPass) {
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = 5.0 * i + j;
+            in->va(i, j) = -2.0 * j + 0.5 * i * i;
+            in->uiz(i, j) = i % 3;
+        }
+    in->maskh(4, 4) = 0;
+    in->maskc(3, 3) = in->maskc(4, 3) = in->maskc(3, 4) = in->maskc(4, 4) = 0;
+    run(1);
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = 7.0 * i - 3.0 * j;
+            in->va(i, j) = 1.5 * j;
+        }
+    run(2);
+    auto fresh = dyn_state(kNi, kNj, kDx);
+    auto again = std::make_unique<Inputs>(*in);
+    run_on(*fresh, *again, 1);
+    EXPECT_EQ(std::memcmp(&fresh->saved.setcoefs, &st->saved.setcoefs, sizeof(ice::SetcoefsSaved)), 0);
+    EXPECT_EQ(std::memcmp(again.get(), in.get(), sizeof(Inputs)), 0);
+}
+
+TEST(Fracpin, BranchesAndTheGaussianTail) {
+    double f = -1.0;
+    ice::fracpin(f, 0.0, 50.0);
+    EXPECT_EQ(f, 1.0);
+    ice::fracpin(f, -3.0, 50.0);
+    EXPECT_EQ(f, 1.0);
+    ice::fracpin(f, 150.0, 50.0);
+    EXPECT_EQ(f, 0.0);
+    ice::fracpin(f, 1.0, 0.0);  // no relief
+    EXPECT_EQ(f, 0.0);
+    ice::fracpin(f, 10.0, 50.0);
+    EXPECT_DOUBLE_EQ(f, std::pow(0.9, 6));
+    // The two forms meet at 0.295 s, near 0.3839.
+    double below = 0.0, above = 0.0;
+    ice::fracpin(below, std::nextafter(0.295 * 50.0, 0.0), 50.0);
+    ice::fracpin(above, 0.295 * 50.0, 50.0);
+    EXPECT_NEAR(below, 0.3839, 5e-4);
+    EXPECT_NEAR(above, 0.3839, 5e-4);
+    // Beyond, the upper tail of a Gaussian of deviation s, decreasing.
+    double prev = 1.0;
+    for (double y = 0.295; y < 3.0; y += 0.05) {
+        ice::fracpin(f, y * 50.0, 50.0);
+        EXPECT_NEAR(f, 0.5 * std::erfc(y / std::sqrt(2.0)), 2e-4) << y;
+        EXPECT_LT(f, prev);
+        prev = f;
+    }
+}
+
+}  // namespace
