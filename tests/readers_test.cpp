@@ -1,6 +1,7 @@
 // The gridded-field readers. Values expected from awkward files are what
 // gfortran reads from the same files with the same statements
-// (tests/fortran/gridded_readers.f90); console lines are gfortran's
+// (tests/fortran/gridded_readers.f90, fixtures and what it read stored in
+// tests/data/gridded_readers); console lines are gfortran's
 // list-directed output of the same print statements.
 #include "state/readers.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -60,36 +63,33 @@ protected:
     std::int32_t iend_ = 0;
 };
 
+// What gfortran's reads of a fixture of tests/data/gridded_readers left in
+// the variables (tests/fortran/gridded_readers.f90): the values on the line
+// of its .out file that starts with `key`.
+std::vector<double> gf(const std::string& fixture, const std::string& key) {
+    return testsupport::reference_values("gridded_readers/" + fixture + ".out", key);
+}
+std::string fixture(const std::string& name) { return testsupport::reference("gridded_readers/" + name + ".txt"); }
+
 // Row j of an nd1-wide array, positions 1..n.
 std::vector<double> row(const std::vector<double>& f, int nd1, int j, int n) {
     return {f.begin() + (j - 1) * nd1, f.begin() + (j - 1) * nd1 + n};
 }
 
 TEST_F(GriddedReaders, Inf2ReadsAwkwardRecordsAsGfortranDoes) {
+    // A row spread over two lines, a row with extra values on its line, a D
+    // exponent, repeat counts, a slash, a tab, blanks inside the F14.1 time.
     st_->modflags.ifhead = 0;
-    const std::string text =
-        "Awkward\ttitle, with / and tabs\n"
-        "  4, 0, 0.0\n"
-        "4 4  -10.0 10.0 -5.0 5.0 0.5 0.5\n"
-        "skip this line / anything 1 2 3\n"
-        "time (years):  125.0    999\n"
-        "1.0 2.0\n"                    // row 4 spread over two lines
-        " 3.0 4.0\n"
-        "5.0 6.0 7.0 8.0 9.0 99.0\n"   // row 3 with extra values on its line
-        "1.5D2 2*-3.25 /\n"            // row 2: D exponent, repeat count, slash
-        "3*1.5\t7\n"                   // row 1: repeat count and a tab
-        "  888\n";
-    const auto f = inf2_file(text, 6, 5, 4, 4);
-    EXPECT_EQ(row(f, 6, 1, 4), (std::vector<double>{1.5, 1.5, 1.5, 7.0}));
-    EXPECT_EQ(row(f, 6, 2, 4), (std::vector<double>{150.0, -3.25, -3.25, -7.25}));
-    EXPECT_EQ(row(f, 6, 3, 4), (std::vector<double>{5.0, 6.0, 7.0, 8.0}));
-    EXPECT_EQ(row(f, 6, 4, 4), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
-    EXPECT_EQ(iend_, 888);
-    EXPECT_EQ(time_, 125.0999);  // blanks inside the F14.1 field are ignored
-    EXPECT_EQ(xlon1_, -10.0);
-    EXPECT_EQ(xlon2_, 10.0);
-    EXPECT_EQ(ylat1_, -5.0);
-    EXPECT_EQ(ylat2_, 5.0);
+    const auto f = inf2_file(fixture("awkward"), 6, 5, 4, 4);
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(row(f, 6, j, 4), gf("awkward", "a row " + std::to_string(j))) << j;
+    EXPECT_EQ(iend_, gf("awkward", "end")[0]);
+    EXPECT_EQ(time_, gf("awkward", "time")[0]);
+    EXPECT_EQ(time_, 125.0999);
+    const auto grid = gf("awkward", "grid");
+    EXPECT_EQ(xlon1_, grid[0]);
+    EXPECT_EQ(xlon2_, grid[1]);
+    EXPECT_EQ(ylat1_, grid[2]);
+    EXPECT_EQ(ylat2_, grid[3]);
     EXPECT_EQ(st_->saved.inf2.fdescript.view(), pad("Awkward\ttitle, with / and tabs", 80));
     EXPECT_EQ(st_->saved.inf2.niin, 4);
     EXPECT_EQ(st_->saved.inf2.njin, 4);
@@ -102,17 +102,20 @@ TEST_F(GriddedReaders, Inf2ReadsAwkwardRecordsAsGfortranDoes) {
 }
 
 TEST_F(GriddedReaders, TimeFieldFollowsTheF14_1InputRule) {
-    // Values from gfortran's (15X,F14.1) read of the same lines.
+    // Values from gfortran's (15X,F14.1) read of the same lines
+    // (tests/data/gridded_readers/times.txt and times.out).
     struct Case {
         std::string line;
         double time;
     };
-    const std::vector<Case> cases = {
-        {"time (years):  125", 12.5},       {"time (years):  125.", 125.0},
-        {"time (years):  125.0    999", 125.0999}, {"time (years):  1.25D2", 125.0},
-        {"time (years):    -3", -0.3},      {"short", 0.0},
-        {"time (years):  12345678901234", 1234567890123.4},
-    };
+    std::vector<Case> cases;
+    {
+        std::istringstream lines(fixture("times")), times(testsupport::reference("gridded_readers/times.out"));
+        std::string line;
+        double t = 0.0;
+        while (std::getline(lines, line) && times >> t) cases.push_back({line, t});
+    }
+    ASSERT_EQ(cases.size(), 7u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         fio::reset();
@@ -258,7 +261,9 @@ protected:
 };
 
 TEST_F(PairReader, ReadsPairsAsGfortranDoesAndIgnoresTheScale) {
-    write_file("p.txt", pair_file());
+    const std::string file = fixture("pairs");
+    ASSERT_EQ(file, pair_file());
+    write_file("p.txt", file);
     std::int32_t iorder = 0;
     std::vector<double> a(16, -7.25), b(16, -7.25);
     const std::string out = capture_stdout([&] {
@@ -267,15 +272,18 @@ TEST_F(PairReader, ReadsPairsAsGfortranDoesAndIgnoresTheScale) {
         ice::in2f2(*st_, a, b, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 6, 4, 4, 3, 2, 1);
         fio::close(37);
     });
-    EXPECT_EQ(iorder, 1);
-    EXPECT_EQ(row(a, 4, 1, 4), (std::vector<double>{4, 5, 6, -7.25}));
-    EXPECT_EQ(row(a, 4, 2, 4), (std::vector<double>{1, 2, 3, -7.25}));
-    EXPECT_EQ(row(b, 4, 1, 4), (std::vector<double>{40, 50, 60, -7.25}));
-    EXPECT_EQ(row(b, 4, 2, 4), (std::vector<double>{10, 20, 30, -7.25}));
+    EXPECT_EQ(iorder, gf("pairs", "iorder")[0]);
+    for (int j = 1; j <= 2; ++j) {
+        const std::string n = std::to_string(j);
+        EXPECT_EQ(row(a, 4, j, 3), gf("pairs", "a row " + n)) << j;
+        EXPECT_EQ(row(b, 4, j, 3), gf("pairs", "b row " + n)) << j;
+        EXPECT_EQ(a[(j - 1) * 4 + 3], -7.25);
+        EXPECT_EQ(b[(j - 1) * 4 + 3], -7.25);
+    }
     EXPECT_EQ(row(a, 4, 3, 4), (std::vector<double>(4, -7.25)));
-    EXPECT_EQ(time_, -12000.0);
-    EXPECT_EQ(xlon2_, 30.0);
-    EXPECT_EQ(ylat2_, 20.0);
+    EXPECT_EQ(time_, gf("pairs", "time")[0]);
+    EXPECT_EQ(xlon2_, gf("pairs", "grid")[1]);
+    EXPECT_EQ(ylat2_, gf("pairs", "grid")[3]);
     const std::string title = "hp0 correction title that is longer than sixty characters, so it is cut here";
     EXPECT_EQ(st_->saved.in2f2.fdescript.view(), title.substr(0, 60));
     // Spacing 1.0 against the grid's 0.5: a warning, and the values are kept.
@@ -293,20 +301,19 @@ TEST_F(PairReader, SlashRepeatCountsAndTabsInARowAsGfortranReadsThem) {
     // gfortran: row 2 = a {1, 25, -7.25}, b {10, 25, -7.25} (the slash leaves
     // the last pair as it was); row 1 = a {4, 4, 6}, b {4, 5, 7}.
     st_->modflags.ifhead = 0;
-    write_file("p.txt",
-               "0\npairs\n6 0 0.\n3 2 0. 30. 0. 20. 0.5 0.5\nskip\ntime           -12000.\n"
-               "1 10 2*2.5D1 / 99 99\n"
-               "3*4\t5 6 7 8\n");
+    write_file("p.txt", fixture("slash_pairs"));
     fio::open_old(37, "p.txt", fio::Form::Formatted);
     std::int32_t iorder = -1;
     fio::read_list(37, {iorder});
     std::vector<double> a(16, -7.25), b(16, -7.25);
     ice::in2f2(*st_, a, b, 37, time_, xlon1_, xlon2_, ylat1_, ylat2_, 1, 6, 4, 4, 3, 2, 1);
     fio::close(37);
-    EXPECT_EQ(row(a, 4, 2, 4), (std::vector<double>{1, 25, -7.25, -7.25}));
-    EXPECT_EQ(row(b, 4, 2, 4), (std::vector<double>{10, 25, -7.25, -7.25}));
-    EXPECT_EQ(row(a, 4, 1, 4), (std::vector<double>{4, 4, 6, -7.25}));
-    EXPECT_EQ(row(b, 4, 1, 4), (std::vector<double>{4, 5, 7, -7.25}));
+    for (int j = 1; j <= 2; ++j) {
+        const std::string n = std::to_string(j);
+        EXPECT_EQ(row(a, 4, j, 3), gf("slash_pairs", "a row " + n)) << j;
+        EXPECT_EQ(row(b, 4, j, 3), gf("slash_pairs", "b row " + n)) << j;
+    }
+    EXPECT_EQ(row(a, 4, 2, 3), (std::vector<double>{1, 25, -7.25}));
 }
 
 TEST_F(PairReader, Stops) {
@@ -401,10 +408,15 @@ protected:
 };
 
 TEST_F(MaskReader, OneValuePerLineNorthernRowLast) {
+    ASSERT_EQ(fixture("mask"), mask_file());
     write_file("m.txt", mask_file());
     std::string out;
     const auto m = read_mask(1888, &out);
     fio::capture_output(fio::kStdout, nullptr);
+    std::vector<std::int32_t> want;
+    for (int j = 1; j <= 2; ++j)
+        for (const double v : gf("mask", "row " + std::to_string(j))) want.push_back(static_cast<std::int32_t>(v));
+    EXPECT_EQ(m, want);
     EXPECT_EQ(m, (std::vector<std::int32_t>{-4, 3, 1, 1, 0, 1}));
     const std::string title = pad("bed type title", 80);
     EXPECT_EQ(out, " opening " + title + "\n readGenMaskijcheck completed for" + title + "\n");

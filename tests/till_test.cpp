@@ -20,6 +20,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
+#include "support/reference.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -126,8 +127,15 @@ TEST_F(TillSetup, TillMapPositionCoded) {
 }
 
 TEST_F(TillSetup, OneDigitMaskCodes) {
+    // gfortran's (321I1) read of the same file (tests/data/gridded_readers/digit.out).
+    ASSERT_EQ(digit_mask(), testsupport::reference("gridded_readers/digit.txt"));
     write_file("mask.txt", digit_mask());
-    const std::vector<std::vector<int>> digits = {{1, 2, 3, 0, 1}, {2, 0, 0, 1, 0}, {4, 5, 6, 7, 8}, {0, 0, 0, 0, 0}};
+    std::vector<std::vector<int>> digits;
+    for (int j = 1; j <= kNj; ++j) {
+        const auto v = testsupport::reference_values("gridded_readers/digit.out", "row " + std::to_string(j));
+        digits.emplace_back(v.begin(), v.end());
+    }
+    EXPECT_EQ(digits[2], (std::vector<int>{4, 5, 6, 7, 8}));
     const auto digit = [&](int i, int j) { return static_cast<double>(digits[j - 1][i - 1]); };
     const auto till = [&](int i, int j) {
         const int d = digits[j - 1][i - 1];

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/tmpdir.hpp"
 
@@ -51,6 +53,22 @@ inline std::string reference_part(const std::string& path, const std::string& na
         ++e;
     }
     return all.substr(b, e - b);
+}
+
+// The numbers that follow `key` on the line of a stored output that starts
+// with it (as the reading references print what their reads left: "a row 2"
+// and the values, "time" and the value, ...).
+inline std::vector<double> reference_values(const std::string& path, const std::string& key) {
+    std::istringstream all(reference(path));
+    std::string line;
+    while (std::getline(all, line)) {
+        if (line.compare(0, key.size(), key) != 0 || (line.size() > key.size() && line[key.size()] != ' ')) continue;
+        std::istringstream rest(line.substr(key.size()));
+        std::vector<double> v;
+        for (double x; rest >> x;) v.push_back(x);
+        return v;
+    }
+    throw std::out_of_range(path + ": no line " + key);
 }
 
 }  // namespace testsupport
