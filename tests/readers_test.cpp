@@ -473,6 +473,9 @@ TEST_F(MaskReader, Stops) {
         // Two values on one line: the second is lost, the end value is taken
         // as the last mask value and the file ends before the end check.
         {"two values on a line", "t\nc\n3 2\n4\n5\n1 2\n3\n4\n5\n6\n1888\n", 2, ""},
+        // Bed types are integers: a value that is not a number never gets in.
+        {"not a number", "t\nc\n3 2\n4\n5\n1\nNaN\n3\n4\n5\n6\n1888\n", 2, ""},
+        {"too large for a real", "t\nc\n3 2\n4\n5\n1\n2\n1e400\n4\n5\n6\n1888\n", 2, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
