@@ -16,7 +16,11 @@ namespace {
 using HalfTable = FArray<double, kLayVask, Range{1, 2}>;
 using LayerTable = FArray<double, kLayVask>;
 
-constexpr int kMeltEntry = 8000;  // table entry of 0 degrees C relative to the melting point
+// Kinds of columns in setarh.
+constexpr i32 kShelf = 0;   // ice on the ocean mask
+constexpr i32 kStream = 1;  // other ice
+constexpr i32 kHot = 2;     // ice with a surface level above the hot limit
+constexpr i32 kNoIce = 3;
 constexpr double kPmSlope = 0.00087;  // pressure-melting slope, degrees C per metre of ice
 
 // The per-layer integrals of the VASK grid (upper half 1, lower half 2 of
@@ -89,13 +93,6 @@ inline void refresh_cbrt(SetarhSaved& sv, int n, double ar, double fshelf, doubl
 double fenh_shelf(double fnflow) { return 0.48696 / fnflow + 0.51304; }
 double fenh_stream(double fnflow) { return (1.0 + fenh_shelf(fnflow)) * 0.5; }
 
-i32 arrhen_index(double x) {
-    if (std::isnan(x)) return kMeltEntry;
-    if (x < 0.0) x = 0.0;
-    if (x > static_cast<double>(nAexpmx)) x = static_cast<double>(nAexpmx);
-    return nint(x);
-}
-
 void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, CellVask& s1b, CellVask& s2b,
                  CellLay& s3b, const CellLay& arh) {
     SatableDynSaved& c = st.saved.satable_dyn;
@@ -144,31 +141,48 @@ void setarh(ModelState& st, const HaloMap<double>& h, const HaloVask& tvask) {
         vt.ifarhreset = 0;
     }
 
+    // Row by row, layer by layer along the row: each cell sums its layers
+    // from the surface down, as a column would.
     const double thot = st.modicetherm.tmax + 26.0;
     const double dta = rh.dta;
     const CellMap<i32>& mw = st.modvaskvarhydrol.maskwater;
+    auto& kind = sv.KIND;
+    auto& sum = sv.SUM;
     for (int j = 1; j <= nj; ++j) {
         for (int i = 1; i <= ni; ++i) {
             const double hij = h(i, j);
-            if (!(hij > 0.0)) continue;
             const bool shelf = mw(i, j) == 1;
-            if (tvask(i, j, 1) > thot) {
+            kind(i) = !(hij > 0.0) ? kNoIce : (tvask(i, j, 1) > thot ? kHot : (shelf ? kShelf : kStream));
+            sum(i) = 0.0;
+        }
+        for (int k = 1; k <= NLEV; ++k) {
+            const double zk = g.zeta(k);
+            const double dz = g.dzeta(k);
+            const double lf = k == NLEV ? 1.5 : (k <= NLEVo2 ? 0.5 : 1.0);
+            for (int i = 1; i <= ni; ++i) {
+                const i32 c = kind(i);
+                if (c > kStream) continue;
+                const double hij = h(i, j);
+                const i32 n = arrhen_index((tvask(i, j, k) + kPmSlope * hij * zk + 80.0) / dta);
+                const double ar = rh.arrhen(n);
+                refresh_cbrt(sv, n, ar, fshelf, fstream);
+                const double a = fnflow * ar;
+                vt.arh(i, j, k) = a * lf;
+                sum(i) += dz * (c == kShelf ? sv.CBRTSHELF(n) : sv.CBRTSTREAM(n));
+            }
+        }
+        for (int i = 1; i <= ni; ++i) {
+            const i32 c = kind(i);
+            if (c == kNoIce) continue;
+            if (c == kHot) {
+                // A surface level above the hot limit: the whole column
+                // takes the melting-point rate factor.
                 for (int k = 1; k <= NLEVo2; ++k) vt.arh(i, j, k) = fnflow * a0 * 0.5;
                 for (int k = NLEVo2 + 1; k <= NLEV; ++k) vt.arh(i, j, k) = fnflow * a0;
-                vt.arhap(i, j) = std::cbrt((shelf ? fshelf : fstream) * a0);
-                continue;
+                vt.arhap(i, j) = std::cbrt((mw(i, j) == 1 ? fshelf : fstream) * a0);
+            } else {
+                vt.arhap(i, j) = sum(i);
             }
-            double sum = 0.0;
-            for (int k = 1; k <= NLEV; ++k) {
-                const i32 n = arrhen_index((tvask(i, j, k) + kPmSlope * hij * g.zeta(k) + 80.0) / dta);
-                const double ar = rh.arrhen(n);
-                vt.arh(i, j, k) = fnflow * ar;
-                refresh_cbrt(sv, n, ar, fshelf, fstream);
-                sum += g.dzeta(k) * (shelf ? sv.CBRTSHELF(n) : sv.CBRTSTREAM(n));
-            }
-            vt.arh(i, j, NLEV) = vt.arh(i, j, NLEV) * 1.5;
-            for (int k = 1; k <= NLEVo2; ++k) vt.arh(i, j, k) = vt.arh(i, j, k) * 0.5;
-            vt.arhap(i, j) = sum;
         }
     }
 }

@@ -12,6 +12,9 @@
 // and the strain heating.
 #pragma once
 
+#include <cmath>
+
+#include "state/numeric.hpp"
 #include "state/records.hpp"
 
 namespace ice {
@@ -47,6 +50,10 @@ double fenh_stream(double fnflow);
 // halves away from zero. x is clamped to the table's 0..10000 first, and a
 // NaN takes the entry of the melting point, 8000, so that a bad temperature
 // cannot stop the run in the conversion.
-i32 arrhen_index(double x);
+inline i32 arrhen_index(double x) {
+    if (x >= 0.0 && x <= static_cast<double>(nAexpmx)) return nint(x);
+    if (std::isnan(x)) return 8000;
+    return x < 0.0 ? 0 : nAexpmx;
+}
 
 }  // namespace ice

@@ -30,6 +30,8 @@ struct SetarhSaved {
     i32 ISTART = 1;
     double FNFLOW = std::numeric_limits<double>::quiet_NaN();
     FArray<double, Range{0, nAexpmx}> ASRC, CBRTSHELF, CBRTSTREAM;
+    FArray<i32, kCell> KIND;    // kind of each column of the current row
+    FArray<double, kCell> SUM;  // its sum of the layers' cube roots so far
 };
 
 // Index and weight tables of the level transfers, built on the first call.

@@ -19,11 +19,11 @@ inline std::int32_t nint(double x) {
     // half. In this range x - INT(x) is exact, so the tie test is exact, and
     // the step never leaves the 32-bit range; this keeps the conversion
     // inline (std::round is a library call on the baseline instruction set).
-    std::int32_t n = static_cast<std::int32_t>(x);
+    // The step is added without a branch: the fraction of table indices and
+    // the like is unpredictable.
+    const std::int32_t n = static_cast<std::int32_t>(x);
     const double frac = x - static_cast<double>(n);
-    if (frac >= 0.5) ++n;
-    else if (frac <= -0.5) --n;
-    return n;
+    return n + static_cast<std::int32_t>(frac >= 0.5) - static_cast<std::int32_t>(frac <= -0.5);
 }
 
 inline std::int32_t int_trunc(double x) {
