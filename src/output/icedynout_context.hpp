@@ -1,8 +1,9 @@
 // What the output schedule shares with the domain step that calls it: the
 // flush marker it sets for the domain step, and the domain step's surge
 // start time and threshold that it hands to the surge diagnostics. The
-// domain step owns one for the run (its saved values) and passes it to
-// every call of icedynout.
+// domain step owns it: it puts its saved surge start time and threshold in
+// before a call (the schedule only reads them) and reads the flush marker of
+// its end-of-step call afterwards.
 #pragma once
 
 #include <cstdint>
