@@ -225,7 +225,7 @@ TEST_F(OuttvTotals, BlockOfThousandMetreIceWorkedByHand) {
 
 TEST_F(OuttvTotals, TiesForTheHighestSurfaceGoToTheNorthernRowThenTheWesternCell) {
     auto& f = st_->modicefields;
-    for (const auto [i, j] : {std::pair{7, 9}, std::pair{3, 9}, std::pair{2, 4}, std::pair{5, 4}}) {
+    for (const auto& [i, j] : {std::pair{7, 9}, std::pair{3, 9}, std::pair{2, 4}, std::pair{5, 4}}) {
         f.h(i, j) = 800.0;
         f.hd(i, j) = 900.0;
     }

@@ -110,19 +110,31 @@ void significant(double ax, int d, Sig& s) {
 bool exp_field(std::string& out, double x, int w, int d, int e) {
     Sig s;
     significant(std::fabs(x), d, s);
-    char ex[16];
+    char ex[64];
     int ne = 0;
     const int a = s.exp < 0 ? -s.exp : s.exp;
     const char sign = s.exp < 0 ? '-' : '+';
+    // The exponent's digits, at least `ndig` of them with leading zeros.
+    const auto put_exp = [&](bool letter, int ndig) {
+        if (letter) ex[ne++] = 'E';
+        ex[ne++] = sign;
+        char dig[12];
+        int nd = 0;
+        for (int r = a; r > 0 || nd == 0; r /= 10) dig[nd++] = static_cast<char>('0' + r % 10);
+        for (int k = nd; k < ndig; ++k) ex[ne++] = '0';
+        while (nd > 0) ex[ne++] = dig[--nd];
+    };
     if (e >= 0) {
+        // An exponent field wider than 60 digits is taken as not fitting.
+        if (e > 60) return false;
         long lim = 1;
-        for (int k = 0; k < e; ++k) lim *= 10;
+        for (int k = 0; k < e && k < 18; ++k) lim *= 10;
         if (a >= lim) return false;
-        ne = std::snprintf(ex, sizeof ex, "E%c%0*d", sign, e, a);
+        put_exp(true, e);
     } else if (a <= 99) {
-        ne = std::snprintf(ex, sizeof ex, "E%c%02d", sign, a);
+        put_exp(true, 2);
     } else if (a <= 999) {
-        ne = std::snprintf(ex, sizeof ex, "%c%03d", sign, a);
+        put_exp(false, 3);
     } else {
         return false;
     }
