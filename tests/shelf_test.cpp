@@ -18,10 +18,12 @@
 
 #include "dynamics/dosparse.hpp"
 #include "dynamics/dosparse_sor.hpp"
+#include "dynamics/dotridia.hpp"
 #include "solver/krylov.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/linalg.hpp"
 #include "support/shelf.hpp"
 
 namespace {
@@ -619,6 +621,95 @@ TEST_F(SorPoor, PoorResultsAcceptedAtNinetySweepsAndCountedInTheFinalPasses) {
     EXPECT_EQ(out_.substr(0, prefix.size()), prefix);
     EXPECT_EQ(out_.substr(prefix.size() + 1, 1), ".");  // F5.3 of a change between 0.01 and 0.04
     EXPECT_EQ(out_.substr(prefix.size() + 5), "  90\n");
+}
+
+// Single-row and single-column grids: the tridiagonal solve against a dense
+// LU solve of the rows that the sparse solve assembles for the same line
+// (no corner coefficients, the other component 0 and without unknowns).
+class LineSolve : public ShelfSolve {
+protected:
+    void line(bool along_x, int len, unsigned seed, int first, int last) {
+        set_uniform_grid(*st_, along_x ? len : 1, along_x ? 1 : len, 20000.0);
+        testsupport::random_fields(*c_, seed);
+        c_->coef2.fill(0.0);
+        (along_x ? c_->v : c_->u).fill(0.0);
+        number_faces(
+            *st_, *c_, [&](int i, int j) { return along_x && j == 1 && i >= first && i <= last; },
+            [&](int i, int j) { return !along_x && i == 1 && j >= first && j <= last; });
+    }
+    void tridia(bool along_x) {
+        auto& c = *c_;
+        auto& d = st_->modvaskvardyn;
+        out_ += capture_stdout([&] {
+            if (along_x) {
+                ice::dotridia(*st_, c.u, c.uschoof, c.fschoofu, c.hu, c.dhsu, c.coef1, c.coefbu, c.ud, d.muind, c.n);
+            } else {
+                ice::dotridia2(*st_, c.v, c.vschoof, c.fschoofv, c.hv, c.dhsv, c.coef1, c.coefbv, c.vd, d.mvind, c.n);
+            }
+        });
+    }
+};
+
+TEST_F(LineSolve, RowAndColumnMatchADenseSolveOfTheSparseRows) {
+    for (const bool along_x : {true, false}) {
+        SCOPED_TRACE(along_x ? "dotridia" : "dotridia2");
+        line(along_x, 14, along_x ? 31u : 32u, 2, 11);
+        ASSERT_EQ(c_->n, 10);
+        (along_x ? c_->fschoofu : c_->fschoofv)(along_x ? 5 : 1, along_x ? 1 : 5) = 0.4;
+        (along_x ? c_->uschoof : c_->vschoof)(along_x ? 5 : 1, along_x ? 1 : 5) = 350.0;
+        const auto start = *c_;
+        ASSERT_EQ(solve(1, 1), 0);  // assembles the rows
+        const auto& s = st_->saved.dosparse;
+        const std::size_t n = static_cast<std::size_t>(c_->n);
+        std::vector<double> a(n * n, 0.0), b(n);
+        for (int k = 1; k <= c_->n; ++k) {
+            b[static_cast<std::size_t>(k - 1)] = s.RHS(k);
+            for (int m = 1; m <= ice::kShelfEntries; ++m)
+                if (s.JCOEF(k, m) != 0)
+                    a[static_cast<std::size_t>(k - 1) * n + static_cast<std::size_t>(s.JCOEF(k, m) - 1)] += s.COEF(k, m);
+        }
+        const auto x = testsupport::dense_solve(a, b);
+        *c_ = start;
+        tridia(along_x);
+        EXPECT_EQ(out_.find("warning"), std::string::npos);
+        const auto& num = along_x ? st_->modvaskvardyn.muind : st_->modvaskvardyn.mvind;
+        for (int m = 1; m <= 13; ++m) {
+            const int i = along_x ? m : 1, j = along_x ? 1 : m;
+            const auto& vel = along_x ? c_->u : c_->v;
+            const auto& old = along_x ? start.u : start.v;
+            if (const int k = num(i, j); k > 0) {
+                EXPECT_NEAR(vel(i, j), x[static_cast<std::size_t>(k - 1)], 1e-11 * std::fabs(x[static_cast<std::size_t>(k - 1)]) + 1e-12);
+            } else {
+                EXPECT_EQ(vel(i, j), old(i, j));
+            }
+        }
+    }
+}
+
+// Diagonals below 1e-6 in magnitude: the line of each and the value raised
+// to 1e-6 with its sign (0, and so -0, to +1e-6).
+TEST_F(LineSolve, SmallDiagonalsAreReportedAndRaised) {
+    line(true, 14, 33u, 1, 13);
+    ASSERT_EQ(c_->n, 13);
+    c_->coef1(3, 1) = c_->coef1(4, 1) = 0.0;
+    c_->coefbu(3, 1) = 0.0;
+    c_->coef1(12, 1) = c_->coef1(13, 1) = 0.0;
+    c_->coefbu(12, 1) = 4.5e-7;
+    tridia(true);
+    EXPECT_EQ(out_, golden("tridia warnings"));
+    EXPECT_EQ(st_->saved.dotridia.ATRI(3), 1e-6);
+    EXPECT_EQ(st_->saved.dotridia.ATRI(12), -1e-6);
+}
+
+TEST_F(LineSolve, TooManyPointsStop) {
+    line(true, 14, 34u, 2, 11);
+    const auto r = run_child([&] {
+        auto& c = *c_;
+        ice::dotridia(*st_, c.u, c.uschoof, c.fschoofu, c.hu, c.dhsu, c.coef1, c.coefbu, c.ud,
+                      st_->modvaskvardyn.muind, 50001);
+    });
+    EXPECT_EQ(r.status, 154);
+    EXPECT_EQ(r.out, golden("tridia stop") + " ERROR:::*** Error in tridia_i: Too many points.\n");
 }
 
 }  // namespace

@@ -186,6 +186,16 @@ struct DosparseSorSaved {
     i32 ITERSUR = 0;  // sweeps of the last call
 };
 
+// Work rows of the single-line shelf-flow solves, one set for each routine:
+// diagonal, coupling to the next and to the previous face, right-hand side
+// and solution, by unknown.
+struct TridiaRows {
+    static constexpr int kRows = mNA;
+    FArray<double, Range{1, kRows}> ATRI, BTRI, CTRI, RTRI, VTRI;
+};
+struct DotridiaSaved : TridiaRows {};
+struct Dotridia2Saved : TridiaRows {};
+
 // ---------------------------------------------------------------------------
 // The hybrid dynamics core
 

@@ -58,6 +58,8 @@ struct Saved {
     CompdmSaved compdm;
     DosparseSaved dosparse;
     DosparseSorSaved dosparse_sor;
+    DotridiaSaved dotridia;
+    Dotridia2Saved dotridia2;
     IcedynSaved icedyn;
     IcestepSaved icestep;
     IceflowSaved iceflow;

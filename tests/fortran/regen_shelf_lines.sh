@@ -5,6 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+"$here/ensure_gfortran"
 gfortran -O0 -o "$work/lines" "$here/shelf_lines.f90"
 "$work/lines" > "$here/../data/shelf_lines.txt"
 echo "wrote $here/../data/shelf_lines.txt"

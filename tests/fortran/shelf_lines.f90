@@ -27,9 +27,10 @@ program shelf_lines
        0.02d0, qnan, qnan, qnan, 1.4d0
   write(6,'(A)') '== sor poor'
   write(6,'(''doSPARSE poor convergence: zdumax, itersur:'',F5.3,1X,I3)') 0.0234567d0, 90
-  write(6,'(A)') '== tridia'
+  write(6,'(A)') '== tridia stop'
   write(6,*) '*** Error in tridia_i: Too many points.', '   NMAX=', 50000, '   n=', 50001
-  write(6,'('' tridia_i warning: a('',I3,'')='',F12.8)') 3, 0.0d0
+  write(6,'(A)') '== tridia warnings'
+  write(6,'('' tridia_i warning: a('',I3,'')='',F12.8)') 3, -0.0d0
   write(6,'('' tridia_i warning: a('',I3,'')='',F12.8)') 12, -4.5d-7
   write(6,'(A)') '== end'
 end program shelf_lines
