@@ -1,5 +1,6 @@
 #include "dynamics/storeicedyn.hpp"
 
+#include "fio/fio.hpp"
 #include "state/constants.hpp"
 #include "state/modelstate.hpp"
 #include "thermo/thermo.hpp"
@@ -70,6 +71,23 @@ void unstoreorvicedyn(ModelState& st, i32 flag, i32 ki) {
     if (flag == 1 || (st.saved.icedynorv.ISTART == 1 && st.modcorevar.newrun(ki) <= 0)) {
         thermo(st, f.hp, f.h, w.hdn, uv.u, uv.v, w.uold, w.vold, st.modcorevar.delt, w.hfill, st.modcorevar.sealev,
                ki, 0, 1, 0, 10);
+    }
+    // A retry of the first long step of a cold-started new run keeps the
+    // temperatures equilibrated so far: the new attempt skips the first-call
+    // initialisation (ISTART 2) but still equilibrates.
+    auto& istart = st.saved.icedynorv.ISTART;
+    if (flag == 1 && istart == 1 && st.modcorevar.newrun(ki) > 0 && st.modflags.ifcoldstartice(ki) == 1) {
+        if (ki == 1) {
+            istart = 2;
+            fio::write_list(fio::kStdout, {"istart=1 convergence failure reloop, retains completed thermo init"});
+            return;
+        }
+        fio::write_list(fio::kStdout,
+                        {"istart==1 .AND. newrun(ki) > 0 .AND. ifColdStartIce(ki)==1 convergence failure",
+                         " for ki<NICE, code can't handle this, so exiting, resubmit with smaller first icedyn "
+                         "timestep for ki ",
+                         ki});
+        fio::stop(1);
     }
     unstoret(st, ki);
 }

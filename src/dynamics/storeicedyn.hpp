@@ -19,7 +19,10 @@ struct ModelState;
 // basal melt, the depth-averaged velocities and the velocity parts of the
 // hybrid step, the lake fill and the temperatures. Before a retry, and on
 // the first call of a continuation run, the temperature step records the
-// restored thickness as its previous thickness.
+// restored thickness as its previous thickness. A retry of the first call of
+// a cold-started new run (modflags.ifcoldstartice set) keeps the working
+// temperatures and sets icedynorv.ISTART to 2 for domain 1, and stops the
+// run (stop code 1) for any other domain.
 void unstoreorvicedyn(ModelState& st, std::int32_t flag, std::int32_t ki);
 
 // Stores the working state of domain ki at the end of a call: thickness, bed

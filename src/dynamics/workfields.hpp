@@ -46,6 +46,14 @@ struct DomainWork {
     // (never refilled); read only by the ice cold start.
     FaceMapIce<double> BZU, BZV;
 
+    // Cell and edge fields of the ice cold start: the cell sliding term and
+    // diffusivity (H^5 times the squared slope) with their halo ring, the
+    // squared surface slope, and the flux coefficients of the sliding at the
+    // x (u) and y (v) faces that go with modicedyn.d4 and modicedyn.d3.
+    HaloMap<double> coldslid, colddm;
+    CellMap<double> coldslope2;
+    FaceMap<double> coldfluxu, coldfluxv;
+
     double tstmp{};  // yr; candidate ice time step of the time-step control
     double tnew{};   // yr; end time of the current sub-step
 };

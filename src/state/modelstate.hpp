@@ -147,6 +147,10 @@ struct ModelState {
     // Working fields of the domain step, shared by reference with the
     // hybrid step (dynamics/workfields.hpp).
     DomainWork domwork;
+
+    // Working field of the thermal equilibration of the ice cold start
+    // (thermo/saved.hpp).
+    ThermequilWork thermequilwork;
 };
 
 // Sets the non-zero initial values of the record arrays (the scalars carry

@@ -83,4 +83,11 @@ struct ThermoSaved {
     FArray<double, kFace, kLevW> VK, VKY0, VKY1;
 };
 
+// Working field of the thermal equilibration of the ice cold start: the
+// temperatures before the last equilibration step, to measure its change.
+// Large (the 82 levels of the halo grid), so held beside the saved values.
+struct ThermequilWork {
+    FArray<double, kHalo, kHalo, kLevT> TPREV;
+};
+
 }  // namespace ice
