@@ -39,6 +39,27 @@ program core_lines
     print *, 'uat contains NaN(s): exit at time = ', 12.5d0
   case ('nan_v')
     print *, 'vat contains NaN(s): exit at time = ', 12.5d0
+  case ('banner')
+    print *, 'icedyn version mar18/22, hu/v set to avg(Heff,Hgrnd) for reversed slope GL, using maskwater GL'
+    print *, 'icedyn version mar16/22, thetacalc fix'
+    print *, 'using -DSUBGRIDEDGE'
+    print *, 'icedyn version sep24/20, fixed heath'
+    print *, 'threshold for ice dynamics calc: DYNMASKHcut=', 0.0d0, ' m'
+    print *, 'fpin(Gaussian CDF(hw/hbstd)) to 0.295 then (1-(hw/2hbstd))**6'
+    print *, 'POWb:', 3
+    write(*,'(''icedyn start: SSA: -DSSAcritU: '',(F5.1,1X),''m/yr'')') 30.0d0
+    print *, 'SIA imposed Max |Vb| is 10 km/yr'
+    write(*,'(''delcrita, delcritc:'',2(1X,F5.2))') 10.0d0, 5.0d0
+    write(*,'(''NITERA, NITERC, vmax:'',2(1X,I3),1X,F7.0)') 2, 2, 40000.0d0
+    print *, 'HthinFloatingCut=', 0.5d0, '/dt'
+  case ('counters')
+    write(*,'(''icntAfail, icntSfail, icntCfail: '',3(1X,I8))') 12, 345, 6
+  case ('dd0')
+    print *, 'dd0 =', 20000.0d0
+  case ('sparse1')
+    print *, 'sparse 1 ITERASCH fail'
+  case ('sparse2')
+    print *, 'sparse 2 ITERA fail'
   end select
 contains
   subroutine table(t, dt)

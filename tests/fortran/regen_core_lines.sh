@@ -9,7 +9,7 @@ mkdir -p "$data"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 gfortran -O0 -o "$work/lines" "$here/core_lines.f90"
-for c in table table_small_step nan_h too_thick jump nan_u nan_v; do
+for c in table table_small_step nan_h too_thick jump nan_u nan_v banner counters dd0 sparse1 sparse2; do
   "$work/lines" "$c" > "$data/$c.out"
   echo "wrote $data/$c.out"
 done
