@@ -1,0 +1,201 @@
+// Time of one hybrid step on a 160 x 160 marine domain (an ice sheet on a
+// bed that deepens seaward, draining into a floating shelf with a few
+// thousand shelf-flow unknowns), and its split: the viscosity and drag
+// coefficients, one sparse shelf-flow solve, the implicit thickness step and
+// the three-dimensional velocities on the VASK levels.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "dynamics/hybridicestep.hpp"
+#include "dynamics/icestep.hpp"
+#include "dynamics/dosparse.hpp"
+#include "dynamics/setcoefs.hpp"
+#include "dynamics/vaskcompuv.hpp"
+#include "dynamics/workfields.hpp"
+#include "fio/fio.hpp"
+#include "state/grid.hpp"
+#include "state/modelstate.hpp"
+
+namespace {
+
+constexpr int kN = 160;
+constexpr double kDx = 20000.0;
+
+struct Marine {
+    std::unique_ptr<ice::ModelState> st = ice::make_model_state();
+    std::string sink;
+
+    Marine() {
+        ice::ModelState& s = *st;
+        fio::reset();
+        fio::capture_output(fio::kStdout, &sink);
+        auto& g = s.modgridm;
+        g.kices = 1;
+        g.ni = g.nj = kN;
+        g.nip = g.njp = kN + 1;
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) {
+                g.dxg(i, j) = g.dyg(i, j) = kDx;
+                g.darea(i, j) = kDx * kDx;
+            }
+        for (int j = 0; j <= kN; ++j)
+            for (int i = 0; i <= kN; ++i) g.dxu(i, j) = g.dyu(i, j) = g.dxv(i, j) = g.dyv(i, j) = g.dxc(i, j) = g.dyc(i, j) = kDx;
+        s.modvaskgrid.dd0 = kDx;
+        s.modvaskgrid.gmin = (0.01 / kDx) * (0.01 / kDx);
+        ice::setvaskkzgrid(s);
+        s.modflags.ifhead = 0;
+        s.modbeddrag.powb = 3;
+        s.modinparm.rmu = 1.0;
+        s.modinparm.fslid = 0.01;
+        s.modinparm.subensztrampf = 1.0;
+        s.modinparm.subenswtbmn = 0.5;
+        s.modinparm.subensexp = 10.0;
+        s.modinparm.fnflow = 5.0;
+        s.modcorevar.delt = 0.5;
+        s.modcorevar.newrun(1) = 0;
+        s.modnewdelt.stpfmin = 0.004;
+        // Rate-factor table: a plain Arrhenius law up to the melting point.
+        auto& r = s.modicerheology;
+        r.dta = 0.01;
+        for (int k = 0; k <= ice::nAexpmx; ++k) {
+            const double t = std::min(-80.0 + 0.01 * k, 0.0);
+            r.arrhen(k) = 2.4e-16 * std::exp(0.12 * t);
+        }
+        s.modicetherm.tmax = 0.0;
+
+        // Bed elevation falling from 600 m in the west to -1200 m in the
+        // east; an ice sheet up to 3000 m thick over the western 95 columns,
+        // a 500 m shelf over the next 45 in the middle rows, open ocean
+        // beyond; hard bed under the sheet, till beyond.
+        auto& w = s.domwork;
+        for (int j = 0; j <= kN + 1; ++j)
+            for (int i = 0; i <= kN + 1; ++i) {
+                w.hb(i, j) = 600.0 - 12.0 * i;
+                s.modicefields.hp(i, j) = -w.hb(i, j);
+                const double y = (j - 80.5) / 80.0;
+                double H = 0.0;
+                if (i >= 2 && i <= 95 && j >= 2 && j <= kN - 1) {
+                    const double x = (i - 2.0) / 94.0;
+                    H = std::max(0.0, 3000.0 * std::sqrt(std::max(0.0, 1.0 - x * x)) * (1.0 - 0.6 * y * y));
+                    H = std::max(H, 900.0);
+                } else if (i > 95 && i <= 140 && std::fabs(y) < 0.3) {
+                    H = 500.0;
+                }
+                w.Hn1(i, j) = H;
+                s.modbeddrag.cbeddragstore(i, j, 1) = i > 95 ? 1.0 : 0.0;
+            }
+        for (int j = 1; j <= kN; ++j)
+            for (int i = 1; i <= kN; ++i) {
+                s.modbeddrag.hbstd(i, j, 1) = 50.0;
+                s.modmbshare.agd(i, j) = 0.2;
+                for (int k = 1; k <= ice::NCZ; ++k) s.modicetherm.tit(i, j, k) = -25.0 + 20.0 * (k - 1) / 64.0;
+            }
+        w.tstmp = 0.5;
+        w.tnew = 1000.5;
+        w.ifnewtvask = 1;
+        int ierr = 0;
+        ice::hybridicestep(s, w, ierr, 1);
+    }
+    ~Marine() { fio::capture_output(fio::kStdout, nullptr); }
+};
+
+Marine& marine() {
+    static Marine m;
+    return m;
+}
+
+void BM_HybridStep(benchmark::State& state) {
+    auto& m = marine();
+    auto& s = *m.st;
+    auto& w = s.domwork;
+    const auto H = w.Hn1;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Hn1 = H;
+        m.sink.clear();
+        state.ResumeTiming();
+        int ierr = 0;
+        w.tnew += 0.5;
+        ice::hybridicestep(s, w, ierr, 1);
+        benchmark::DoNotOptimize(w.Hn1);
+        n = 0;
+        for (int j = 0; j <= kN; ++j)
+            for (int i = 0; i <= kN; ++i) n = std::max({n, s.modvaskvardyn.muind(i, j), s.modvaskvardyn.mvind(i, j)});
+    }
+    state.counters["unknowns"] = n;
+}
+BENCHMARK(BM_HybridStep)->Unit(benchmark::kMillisecond);
+
+void BM_Coefficients(benchmark::State& state) {
+    auto& s = *marine().st;
+    auto& c = s.saved.icedyn;
+    auto& d = s.modvaskvardyn;
+    auto& hy = s.modvaskvarhydrol;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, d.heath, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
+                      d.hbsd, hy.hw, d.masku, d.maskv, s.modiceuv.uat, s.modiceuv.vat, w.ud, w.vd, hy.fracgu,
+                      hy.fracgv, w.uiz, w.viz, d.sih, d.siu, d.siv, c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind,
+                      c.MASKC, 2);
+        benchmark::DoNotOptimize(c.COEF1);
+    }
+}
+BENCHMARK(BM_Coefficients)->Unit(benchmark::kMillisecond);
+
+void BM_SparseSolve(benchmark::State& state) {
+    auto& s = *marine().st;
+    auto& c = s.saved.icedyn;
+    auto& d = s.modvaskvardyn;
+    auto& w = s.domwork;
+    int n = 0;
+    for (int j = 0; j <= kN; ++j)
+        for (int i = 0; i <= kN; ++i) n = std::max({n, d.muind(i, j), d.mvind(i, j)});
+    auto u = s.modiceuv.uat;
+    auto v = s.modiceuv.vat;
+    for (auto _ : state) {
+        state.PauseTiming();
+        u = s.modiceuv.uat;
+        v = s.modiceuv.vat;
+        state.ResumeTiming();
+        int flag = 0;
+        ice::dosparse(s, u, v, c.USCHOOF, c.VSCHOOF, c.FSCHOOFU, c.FSCHOOFV, c.HU, c.HV, c.DHSU, c.DHSV, c.COEF1,
+                      c.COEF2, c.COEFBU, c.COEFBV, w.ud, w.vd, d.muind, d.mvind, n, 2, 2, flag);
+        benchmark::DoNotOptimize(u);
+    }
+    state.counters["unknowns"] = n;
+}
+BENCHMARK(BM_SparseSolve)->Unit(benchmark::kMillisecond);
+
+void BM_ThicknessStep(benchmark::State& state) {
+    auto& s = *marine().st;
+    auto& c = s.saved.icedyn;
+    auto& d = s.modvaskvardyn;
+    auto& hy = s.modvaskvarhydrol;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::icestep(s, c.H0, c.H1, hy.maskwater, c.HU0, c.HV0, c.DHSU0, c.DHSV0, c.DFU0, c.DFV0, c.LHSU, c.LHSV,
+                     c.S1A0, c.S1B0, c.S2A0, c.S2B0, d.siu, d.siv, hy.crhu, hy.crhv, w.ud, w.vd, w.uiz, w.viz, w.ub,
+                     w.vb, s.modiceuv.uat, s.modiceuv.vat, c.USCHOOF, c.VSCHOOF, c.FSCHOOFU, c.FSCHOOFV, d.masku,
+                     d.maskv, d.muind, d.mvind, c.MEDGEU, c.MEDGEV, 0.5, 40000.0);
+        benchmark::DoNotOptimize(c.H1);
+    }
+}
+BENCHMARK(BM_ThicknessStep)->Unit(benchmark::kMillisecond);
+
+void BM_VaskVelocities(benchmark::State& state) {
+    auto& s = *marine().st;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::vaskcompuv(s, w.heatvask, w.uvask, w.vvask, w.Hn1, w.hdn, s.modmbshare.agd, s.modgb.gb, w.ub, w.vb,
+                        0.5, 0, 111);
+        benchmark::DoNotOptimize(w.uvask);
+    }
+}
+BENCHMARK(BM_VaskVelocities)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
