@@ -132,4 +132,28 @@ struct Outg3testSaved {
 // Header flag of the three-dimensional dump, per domain.
 struct Out3dtuvdumpSaved : WriterInew {};
 
+// Two totals that the ice-difference record resets at every call.
+struct IcediffSaved {
+    double UVTOTI = 0.0;
+    double UVTOTM = 0.0;
+};
+
+// Header flags of the snapshot writers outside the schedule: per domain, or
+// once per run for the fixed-site line, outhfs7 and outhfm.
+struct OuthfSaved : WriterInew {};
+struct OutvfSaved : WriterInew {};
+struct OutresfSaved : WriterInew {};
+struct Outhfs6Saved : WriterInew {};
+struct OuttbsitesSaved {
+    i32 INEW = 1;
+};
+struct Outhfs7Saved {
+    i32 INEW = 1;
+};
+// outhfm also keeps the depths of the 17 bed levels, set on its first call.
+struct OuthfmSaved {
+    i32 INEW = 1;
+    FArray<double, kLevBed> zb;
+};
+
 }  // namespace ice

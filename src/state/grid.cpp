@@ -72,6 +72,7 @@ void seticegrid(ModelState& st) {
     g.dphi = g.dphid * kRadPerDeg;
     g.dthe = g.dthed * kRadPerDeg;
     g.s2.fill(1.0);
+    g.s.fill(1.0);
 
     for (std::int32_t ki = 1; ki <= NICE; ++ki) {
         if (!std::isfinite(g.xlonmi(ki)) || !std::isfinite(g.xlonma(ki)) || !std::isfinite(g.ylatmi(ki)) ||

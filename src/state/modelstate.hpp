@@ -92,6 +92,14 @@ struct Saved {
     Outf3testSaved outf3test;
     Outg3testSaved outg3test;
     Out3dtuvdumpSaved out3dtuvdump;
+    IcediffSaved icediff;
+    OuthfSaved outhf;
+    OutvfSaved outvf;
+    OutresfSaved outresf;
+    Outhfs6Saved outhfs6;
+    OuttbsitesSaved outtbsites;
+    Outhfs7Saved outhfs7;
+    OuthfmSaved outhfm;
 };
 
 struct ModelState {
