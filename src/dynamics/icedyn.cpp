@@ -5,6 +5,7 @@
 
 #include "dynamics/dosparse.hpp"
 #include "dynamics/dosparse_sor.hpp"
+#include "dynamics/dotridia.hpp"
 #include "dynamics/flowfactor.hpp"
 #include "dynamics/icestep.hpp"
 #include "dynamics/oceanmask.hpp"
@@ -183,6 +184,16 @@ struct SolveCall {
             solvers.sor(st, u, v, c.USCHOOF, c.VSCHOOF, c.FSCHOOFU, c.FSCHOOFV, c.HU, c.HV, c.DHSU, c.DHSV,
                         c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, ud, vd, d.muind, d.mvind, p, po, flag);
         };
+        // A grid of a single row or column is one tridiagonal system (the
+        // grid set-up accepts no such grid).
+        if (st.modgridm.nj == 1) {
+            dotridia(st, u, c.USCHOOF, c.FSCHOOFU, c.HU, c.DHSU, c.COEF1, c.COEFBU, ud, d.muind, n);
+            return true;
+        }
+        if (st.modgridm.ni == 1) {
+            dotridia2(st, v, c.VSCHOOF, c.FSCHOOFV, c.HV, c.DHSV, c.COEF1, c.COEFBV, vd, d.mvind, n);
+            return true;
+        }
         sparse();
         if (flag == 0) return true;
         if (flag == 1) {
