@@ -8,6 +8,7 @@
 #include "dynamics/vaskconvcheck.hpp"
 #include "dynamics/workfields.hpp"
 #include "fio/fio.hpp"
+#include "output/icedynout.hpp"
 #include "state/grid.hpp"
 #include "state/modelstate.hpp"
 
@@ -16,10 +17,14 @@ namespace ice {
 namespace {
 
 // The opening pass of a new run through the output schedule of the long
-// step, at the start time t of the first hybrid step. The output schedule
-// (icedynout) is not part of the model yet; until it is, this pass writes
-// nothing, and the schedule's call goes here.
-void opening_output_pass(ModelState&, DomainWork&, double /*t*/, double /*tf*/, std::int32_t /*ki*/) {}
+// step, at the start time t of the first hybrid step, with the domain
+// step's surge start time and threshold.
+void opening_output_pass(ModelState& st, double t, std::int32_t ki) {
+    IcedynoutContext ctx;
+    ctx.timeinit = st.saved.icedynorv.TIMEINIT;
+    ctx.hothr = st.saved.icedynorv.HOTHR;
+    icedynout(st, ctx, t, st.modcorevar.tf, ki);
+}
 
 }  // namespace
 
@@ -60,7 +65,7 @@ void hybridicestep(ModelState& st, DomainWork& w, std::int32_t& ierr, std::int32
 
     const double tstart = w.tnew - st.modcorevar.delt;
     if (s.ISTARTKIHYB(ki) == 1) {
-        if (st.modcorevar.newrun(ki) == 1) opening_output_pass(st, w, tstart, st.modcorevar.tf, ki);
+        if (st.modcorevar.newrun(ki) == 1) opening_output_pass(st, tstart, ki);
         s.ISTARTHYB = 0;
         s.ISTARTKIHYB(ki) = 0;
     }
