@@ -1,57 +1,78 @@
 #!/usr/bin/env python3
 """Writes the input files of the example run into a folder.
 
-Every value here is synthetic: an idealised continent, a plausible parameter
-set and smooth greenhouse-gas curves with roughly glacial-cycle shapes. They
-exercise the model's inputs; they are not observations.
+Every value here is synthetic: an idealised continent with a marine margin,
+a plausible parameter set and smooth greenhouse-gas curves with roughly
+glacial-cycle shapes. They exercise the model's inputs; they are not
+observations.
 
   make_inputs.py OUTDIR
 
 writes, in OUTDIR:
-  topo.dat    bed topography of the 81 x 81 grid of 5-degree cells
-              (gridded field file: 83 x 83 points with the halo ring)
+  topo.dat    bed topography of the 150 x 100 grid of 2-degree (20 km)
+              cells (gridded field file: 152 x 102 points with the halo ring)
+  till.dat    one-digit bed mask: 1 hard bed, 2 till, 0 open ocean (held
+              ice-free by the mass balance)
   parms.txt   parameter file, one set of 18 values
   tsteps.txt  time-step change file
   co2.kvo     CO2 history, 100-year spacing, 0 ka first
   pCH4.dat    CH4 history, 100-year spacing, 0 ka first
+
+The continent fills the west of the domain; its coast runs north-south near
+column 128 and the ocean deepens eastward. A trough 300 to 600 m below sea
+level crosses the coast between rows 73 and 88 (row 1 is the northern row)
+from column 92 eastward: the marine ice stream that drains the interior
+through the flux gate of the surge diagnostics (column 120, rows 73-88).
 """
 
 import math
 import os
 import sys
 
-NI = NJ = 81          # active cells of the domain
-DPHID = DTHED = 5.0   # cell spacing, degrees (10 km per degree: 50 km cells)
+NI, NJ = 150, 100     # active cells of the domain
+DPHID = DTHED = 2.0   # cell spacing, degrees (10 km per degree: 20 km cells)
 XLONMI, YLATMI = 0.0, 0.0
-XLONMA, YLATMA = NI * DPHID, NJ * DTHED   # 405 x 405 degrees = 4050 km
-HISTORY_YEARS = 130000.0  # the histories reach back beyond the run's start
+XLONMA, YLATMA = NI * DPHID, NJ * DTHED   # 300 x 200 degrees = 3000 x 2000 km
+COAST = 128.0         # column of the coast
+OPEN_OCEAN = 143      # columns from here eastward are open ocean
+TROUGH_ROWS = (73, 88)
+TROUGH_START = 92.0   # column where the trough begins
+HISTORY_YEARS = 130000.0
 SPACING = 100.0
 
 
-def bed_depth(i, j):
-    """Bed depth in metres, positive below sea level, at halo cell (i, j).
+def trough_weight(i, j):
+    """1 inside the trough, falling to 0 over two cells beyond its sides."""
+    lo, hi = TROUGH_ROWS
+    d = max(lo - j, 0, j - hi)
+    across = max(0.0, 1.0 - d / 3.0)
+    along = min(1.0, max(0.0, (i - TROUGH_START) / 6.0))
+    return across * along
 
-    A continent whose interior rises to about 1200 m above sea level, a
-    ridge across it, and a shelf sloping to about 750 m deep water at the
-    middle of each edge and about 1800 m in the corners.
-    Row 1 is the northern row: y falls as j grows.
-    """
-    x = (i - 0.5) * DPHID + XLONMI
-    y = (0.5 - j) * DTHED + YLATMA
-    cx, cy = 0.5 * XLONMA, 0.5 * YLATMA
-    r = math.hypot(x - cx, y - cy) / (0.5 * XLONMA)   # 0 at the centre, 1 at the mid-edges
-    elevation = 1200.0 * math.exp(-(r / 0.55) ** 2)     # central dome
-    elevation += 500.0 * math.exp(-((x - 0.7 * XLONMA) / 25.0) ** 2) * max(0.0, 1.0 - r)  # ridge
-    elevation -= 600.0 * max(0.0, r - 0.75) / 0.25 + 150.0 * r   # shelf and margin
+
+def bed_depth(i, j):
+    """Bed depth in metres, positive below sea level, at halo cell (i, j)."""
+    # Land rises westward from the coast to about 700 m, with gentle hills.
+    x = COAST - i   # cells inland of the coast (negative offshore)
+    if x >= 0:
+        elevation = 700.0 * (1.0 - math.exp(-x / 35.0))
+        elevation += 120.0 * math.sin(i / 9.0) * math.cos(j / 11.0)
+    else:
+        # Continental shelf 250 m deep near the coast, 1500 m at the east edge.
+        elevation = -250.0 + 1250.0 * max(-1.0, x / 24.0)
+    # The trough: 300 m below sea level where it starts, 600 m at the coast.
+    w = trough_weight(i, j)
+    if w > 0.0:
+        depth = 300.0 + 300.0 * min(1.0, max(0.0, (i - TROUGH_START) / (COAST - TROUGH_START)))
+        elevation = (1.0 - w) * elevation + w * min(elevation, -depth)
     return -elevation
 
 
 def write_topography(path):
-    points = NI + 2
     with open(path, "w") as f:
         f.write("synthetic bed topography of the example continent (m, + below sea level)\n")
         f.write("3 0 0.0\n")   # field code 3 (bed depth), format code, no scaling
-        f.write(f"{points} {points} {XLONMI} {XLONMA} {YLATMI} {YLATMA} {DPHID} {DTHED}\n")
+        f.write(f"{NI + 2} {NJ + 2} {XLONMI} {XLONMA} {YLATMI} {YLATMA} {DPHID} {DTHED}\n")
         f.write("made by examples/make_inputs.py\n")
         f.write("time (years):        0.0\n")   # read as 15X,F14.1
         # Rows from the southernmost (j = nj + 1) to the northernmost (j = 0),
@@ -61,12 +82,33 @@ def write_topography(path):
         f.write("111\n")   # end check value of a topography file
 
 
+def mask_digit(i, j):
+    if i >= OPEN_OCEAN:
+        return 0                     # open ocean
+    if trough_weight(i, j) > 0.0 or i > COAST - 6:
+        return 2                     # till in the trough and on the coastal lowland and shelf
+    return 1                         # hard bed
+
+
+def write_mask(path):
+    with open(path, "w") as f:
+        f.write("synthetic one-digit bed mask of the example continent\n")
+        f.write("1 hard bed, 2 till, 0 open ocean\n")
+        f.write("rows from the northern row, one digit per column\n")
+        f.write(f"{NI} {NJ}\n")
+        f.write("made by examples/make_inputs.py\n")
+        f.write("--\n")
+        for j in range(1, NJ + 1):
+            f.write("".join(str(mask_digit(i, j)) for i in range(1, NI + 1)) + "\n")
+        f.write("888\n")
+
+
 def write_parameters(path):
     # rmu, fslid, lapse (-0.01 K/m units), melt, hpre, precref, rtnorth (-10 C
     # units), rtgrad, powb/10, rcfrict, ramp width, min weight, crhnosb, dykm,
     # exponent/10, hwbcrit, drain rate, neff factor exponents. The reported-only
     # crhnosb is kept below 10 so that the F7.5 parameter echo can show it.
-    values = [1.0, 0.5, 0.65, 0.8, 0.7, 0.3, 1.0, 0.5, 0.2, 1.0, 0.5, 0.2, 2.5, 0.9, 0.3, -0.5, 0.0, 0.0]
+    values = [1.0, 0.5, 0.65, 0.8, 0.7, 0.3, 1.0, 0.5, 0.3, 1.0, 0.5, 0.2, 2.5, 0.9, 0.3, -0.5, 0.0, 0.0]
     with open(path, "w") as f:
         f.write(" ".join(f"{v}" for v in values) + "\n")
 
@@ -75,8 +117,7 @@ def write_time_steps(path):
     # (change time in hundreds of years, new ice time step in years); a step
     # below 0.0001 ends the table.
     with open(path, "w") as f:
-        f.write("-1150 2.0\n")    # from -115 ka on, 2-year steps
-        f.write("-200 1.0\n")     # from -20 ka on, 1-year steps
+        f.write("-1100 1.0\n")    # from -110 ka on, 1-year steps
         f.write("0 0.0\n")
 
 
@@ -108,6 +149,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     write_topography(os.path.join(out, "topo.dat"))
+    write_mask(os.path.join(out, "till.dat"))
     write_parameters(os.path.join(out, "parms.txt"))
     write_time_steps(os.path.join(out, "tsteps.txt"))
     write_histories(os.path.join(out, "co2.kvo"), os.path.join(out, "pCH4.dat"))

@@ -11,6 +11,7 @@
 #include "driver/ghg.hpp"
 #include "driver/sealevel.hpp"
 #include "driver/setflags.hpp"
+#include "dynamics/icedynorv.hpp"
 #include "fio/fio.hpp"
 #include "output/runsummary.hpp"
 #include "state/errors.hpp"
@@ -38,15 +39,6 @@ constexpr std::string_view kHyphens50 = "---------------------------------------
 constexpr std::string_view kHyphens51 = "---------------------------------------------------";
 
 void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, items); }
-
-// The domain step of one long step: advances domain ki from time t over
-// modcorevar.dlong years. The ice dynamics are not part of this build, so a
-// run that couples the ice model stops here.
-void domainstep([[maybe_unused]] ModelState& st, [[maybe_unused]] i32 stepratio,
-                [[maybe_unused]] const DomArr<i32>& ibcx, [[maybe_unused]] const DomArr<i32>& ibcy,
-                [[maybe_unused]] i32 ki, [[maybe_unused]] double t) {
-    outerr("the ice dynamics (domain step icedynorv) are not available in this build: run with icoupleice 0");
-}
 
 // Run header on the console and channel 2.
 void runheader(ModelState& st) {
@@ -115,7 +107,7 @@ void longstep(ModelState& st, i32 iclim, i32 isub) {
         cdim(st, ki);
         if (h.icoupleice == 0) continue;
         if (iclim == 1) say({"preicedyn", fio::cpu_time(), ki});
-        domainstep(st, h.stepratio, h.ibcx, h.ibcy, ki, tstart);
+        icedynorv(st, h.stepratio, h.ibcx, h.ibcy, ki, tstart);
         if (isub == 1 && h.ihaveorbit >= 0 && (h.ihaveorbit < 4 || iclim == 1))
             fio::write_fmt(fio::kStdout, "('stn 1 rad JJA: ',F7.1,1X,F6.1)", {tstart / 1000.0, st.modstation.rrad(1)});
         if (iclim == 1 || iclim == nclim) say({"posticedyn", fio::cpu_time(), ki});
