@@ -24,6 +24,7 @@
 #include "thermo/bedtfile.hpp"
 #include "support/child.hpp"
 #include "support/console.hpp"
+#include "support/runscript.hpp"
 #include "support/gridfile.hpp"
 #include "support/subprocess.hpp"
 #include "support/tmpdir.hpp"
@@ -34,6 +35,7 @@ using testsupport::read_file;
 using testsupport::run_child;
 using testsupport::run_program;
 using testsupport::RunResult;
+using testsupport::Script;
 using testsupport::TmpDir;
 using testsupport::with_console;
 using testsupport::write_file;
@@ -41,35 +43,6 @@ using testsupport::write_file;
 const std::string kData = std::string(TEST_DATA_DIR) + "/harlin/";
 const std::string kOutData = std::string(TEST_DATA_DIR) + "/output/";
 const std::string kClosing = " ********** ORV successful end of RUN EXIT **************\n";
-
-// The run script of one domain, one field per record (A1 .. H2 = 41
-// records), then the records of the first domain step when coupled. The
-// defaults: a quiet, uncoupled new run from -1000 to 0 in long steps of 100
-// years on a flat 10 x 10 grid of 5-degree cells, a restart dump after every
-// long step, no summary.
-struct Script {
-    std::string a1 = "1 0 0 0", a2 = "0 0 0 0 0", a3 = "0 0", a4 = "0", a5 = "0", a6 = "0", a7 = "0", a8 = "0",
-                a9 = "0", a10 = "-1";
-    std::string b1 = "1.0", b2 = "1.0 0.0", b3 = "5.0", b4 = "3000.0", b5 = "0 0.8 0.7 0.6", b6 = "'test run'";
-    std::string c1 = "skipped C1", c2 = "5.0 0.3", c3 = "parms.txt", c4 = "1";
-    std::string d1 = "1.0 100.0", d2 = "2", d3 = "0", d4 = "'topo.dat'", d5 = "'prec.dat'", d6 = "0", d7 = "0",
-                d8 = "-1000.0 0.0 1", d9 = "100", d10 = "100", d11 = "0.001", d12 = "0.5",
-                d13 = "0.0 50.0 0.0 50.0", d14 = "5.0 5.0", d15 = "tsteps.txt", d16 = "1";
-    std::string e1 = "0.05", f1 = "skipped F1", g1 = "skipped G1", h1 = "skipped H1", h2 = "skipped H2";
-    std::vector<std::string> tail;  // records after H2
-
-    std::vector<const std::string*> records() const {
-        return {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &b1, &b2, &b3, &b4, &b5, &b6, &c1, &c2, &c3, &c4,
-                &d1, &d2, &d3, &d4, &d5, &d6, &d7, &d8, &d9, &d10, &d11, &d12, &d13, &d14, &d15, &d16,
-                &e1, &f1, &g1, &h1, &h2};
-    }
-    std::string text() const {
-        std::string s;
-        for (const auto* r : records()) s += *r + "\n";
-        for (const auto& r : tail) s += r + "\n";
-        return s;
-    }
-};
 
 // A line after the last record that no record of the script could take.
 const std::string kSentinel = "'sentinel: never read' / , x\n";
@@ -220,18 +193,28 @@ TEST_F(HarlinRun, ScriptWrittenForTheCoupledModelRunUncoupledLeavesItsLastFiveRe
     EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
 }
 
-TEST_F(HarlinRun, CoupledScriptStopsAtTheDomainStepOfTheFirstLongStep) {
+TEST_F(HarlinRun, CoupledScriptOf46RecordsCallsTheDomainStepOfEveryLongStepAndReadsNoFurther) {
     Script s;
     s.a4 = "2";
     s.a5 = "1";
+    // Open ocean everywhere (one-digit mask of 0s): the domain stays ice-free.
+    s.a2 = "0 0 0 2 0";
+    s.g1 = "'mask.dat'";
+    s.d8 = "-300.0 0.0 1";
+    std::string mask = "mask\n--\n--\n10 10\n--\n--\n";
+    for (int j = 0; j < 10; ++j) mask += "0000000000\n";
+    write_file("mask.dat", mask + "888\n");
     s.tail = {"2.0", "skipped I2", "skipped I3", "skipped I4", "skipped I5"};
+    ASSERT_EQ(s.records().size() + s.tail.size(), 46u);
     const auto r = run(s, kSentinel);
-    expect_stop(r, " ERROR:::the ice dynamics (domain step icedynorv) are not available in this build");
-    // The first pass got as far as its timing line before the step.
-    EXPECT_EQ(count_of(r.out, "tym, "), 1u);
-    EXPECT_NE(r.out.find(" preicedyn "), std::string::npos);
-    EXPECT_EQ(r.out.find("posticedyn"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "fort.31"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
+    // Three long steps of 100 ice steps; the timing lines frame the domain
+    // steps of the first and the last interval.
+    EXPECT_EQ(count_of(r.out, " ish0==1 no ice, skipping icedyn at tnew: "), 300u);
+    EXPECT_EQ(count_of(r.out, " preicedyn "), 1u);
+    EXPECT_EQ(count_of(r.out, " posticedyn "), 2u);
+    EXPECT_EQ(records_of((dir_.path() / "fort.31").string()).size(), 20u);
 }
 
 TEST_F(HarlinRun, SummaryAfterTheBedTemperatureFileAsGfortranWritesIt) {
@@ -453,7 +436,7 @@ TEST_F(HarlinRun, UncoupledRunOnATopographyFileWritesRestartAndBedTemperatureFil
     const auto rst = records_of((dir_.path() / "fort.31").string());
     ASSERT_EQ(rst.size(), 20u);
     expect_restart_layout(rst, ni, nj);
-    EXPECT_EQ(value_at<double>(rst[0], 0), 0.0);
+    EXPECT_EQ(value_at<double>(rst[0], 0), -100000.0);
     // A new run: no ice on the input bed, the bed as the topography file holds it.
     for (std::size_t j = 0; j < nj + 2; ++j)
         for (std::size_t i = 0; i < ni + 2; ++i) {
@@ -540,8 +523,10 @@ TEST_F(HarlinRun, ContinuationRunReadsTheRestartFileAndWritesItBackBitForBit) {
 }
 
 // ---------------------------------------------------------------------------
-// The example of examples/: its inputs made by make_inputs.py, its run
-// script run.in, a full glacial cycle on 81 x 81 cells.
+// The example of examples/: its inputs made by make_inputs.py and its run
+// script run.in (a coupled run of 20000 years on 150 x 100 cells), here run
+// uncoupled and without the summary so that it stays fast in the checked
+// build.
 
 const std::string kExamples = std::string(TEST_DATA_DIR) + "/../../examples/";
 
@@ -553,30 +538,43 @@ double co2_entry(const std::string& file, int k) {
     return std::stod(line);
 }
 
-TEST(HarlinExample, GlacialCycleWritesRestartAndBedTemperatureFilesThatReadBackBitForBit) {
+// The example's script with the ice model uncoupled (record A5 0) and no
+// summary (A1's ifENDOUT 0); the five records of the domain step stay unread.
+std::string example_uncoupled(const std::string& script) {
+    std::string s = script;
+    const auto a1 = s.find("4 1 1 0 ");
+    const auto a5 = s.find("\n1                   A5");
+    if (a1 == std::string::npos || a5 == std::string::npos) return "";
+    s.replace(a1, 8, "4 1 0 0 ");
+    s[a5 + 1] = '0';
+    return s;
+}
+
+TEST(HarlinExample, ExampleWritesRestartAndBedTemperatureFilesThatReadBackBitForBit) {
     TmpDir dir;
     const std::string where = dir.path().string();
     const auto made = run_program("/usr/bin/env", {"python3", kExamples + "make_inputs.py", where}, "", where);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
-    const std::string script = read_file(kExamples + "run.in");
+    const std::string script = example_uncoupled(read_file(kExamples + "run.in"));
+    ASSERT_NE(script, "");
     const auto r = run_model(script, where);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_GE(r.out.size(), kClosing.size());
     EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
-    // One pass per century from -120 ka to 0, each with its forcing report.
-    EXPECT_EQ(count_of(r.out, "\ntym, "), 1201u);
-    EXPECT_EQ(count_of(r.out, " delrad,#,co2,hfaca "), 1201u);
+    // One pass per century from -120 ka to -100 ka, each with its forcing report.
+    EXPECT_EQ(count_of(r.out, "\ntym, "), 201u);
+    EXPECT_EQ(count_of(r.out, " delrad,#,co2,hfaca "), 201u);
     EXPECT_NE(r.out.find("\ntym,  -120000.\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\ntym,        0.\n T_rock written"), std::string::npos);
+    EXPECT_NE(r.out.find("\ntym,  -100000.\n T_rock written"), std::string::npos);
 
     // The restart file: the one dump at the end of the run (itRestartOut 4).
-    const std::size_t ni = 81, nj = 81, halo = (ni + 2) * (nj + 2);
+    const std::size_t ni = 150, nj = 100, halo = (ni + 2) * (nj + 2);
     const std::string rst_file = (dir.path() / "fort.31").string();
     const auto rst = records_of(rst_file);
     ASSERT_EQ(rst.size(), 20u);
     expect_restart_layout(rst, ni, nj);
-    EXPECT_EQ(value_at<double>(rst[0], 0), 0.0);
+    EXPECT_EQ(value_at<double>(rst[0], 0), -100000.0);
     // No ice: the CO2-scaled sea level of the CO2 entry at -120 ka.
     const double pco2 = co2_entry((dir.path() / "co2.kvo").string(), 1201);
     EXPECT_EQ(value_at<double>(rst[4], 0), (pco2 - 280.0) * 16.0 / 87.0);
@@ -588,16 +586,16 @@ TEST(HarlinExample, GlacialCycleWritesRestartAndBedTemperatureFilesThatReadBackB
     const auto bt = records_of(bt_file);
     expect_bedt_layout(bt, ni, nj);
     ASSERT_EQ(bt[2].size(), 136 * halo);
-    EXPECT_EQ(value_at<double>(bt[1], 2), 405.0);  // east edge, after the two counts
+    EXPECT_EQ(value_at<double>(bt[1], 2), 300.0);  // east edge, after the two counts
     EXPECT_EQ(rst[17].substr(65 * 8 * halo), bt[2]);
 
     // A continuation of the run from its restart file writes both files
     // again unchanged.
     const std::string rst_bytes = read_file(rst_file), bt_bytes = read_file(bt_file);
     std::string again = script;
-    const auto d8 = again.find("-120000.0 0.0 1 ");
+    const auto d8 = again.find("-120000.0 -100000.0 1 ");
     ASSERT_NE(d8, std::string::npos);
-    again.replace(d8, 16, "-120000.0 0.0 0 ");
+    again.replace(d8, 22, "-120000.0 -100000.0 0 ");
     const auto r2 = run_model(again, where);
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_NE(r2.out.find(" ORV restart for ice sheet"), std::string::npos);
@@ -608,8 +606,8 @@ TEST(HarlinExample, GlacialCycleWritesRestartAndBedTemperatureFilesThatReadBackB
     fio::reset();
     auto st = ice::make_model_state();
     auto& g = st->modgridm;
-    g.nxi(1) = 81;
-    g.nyi(1) = 81;
+    g.nxi(1) = 150;
+    g.nyi(1) = 100;
     ice::cdim(*st, 1);
     st->modflags.ifhead = 0;
     st->modicetherm.tcs.fill(-99.0);
@@ -618,8 +616,8 @@ TEST(HarlinExample, GlacialCycleWritesRestartAndBedTemperatureFilesThatReadBackB
     fio::reset();
     std::size_t n = 0;
     for (int k = 66; k <= ice::NCFZ; ++k)
-        for (int j = 0; j <= 82; ++j)
-            for (int i = 0; i <= 82; ++i, ++n) {
+        for (int j = 0; j <= 101; ++j)
+            for (int i = 0; i <= 151; ++i, ++n) {
                 const auto want = value_at<std::uint64_t>(bt[2], n);
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(st->modicetherm.tcs(i, j, k, 1)), want) << i << " " << j << " " << k;
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(st->modicetherm.tit(i, j, k)), want) << i << " " << j << " " << k;

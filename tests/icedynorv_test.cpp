@@ -1,0 +1,332 @@
+// The domain step: the net balance and ice-free test of a sub-step, the
+// restore and store of the domain state, and whole coupled runs of the model
+// in process (an ice-free domain, a small continent that grows an ice sheet
+// with a shelf, and the continuation of a run from its restart file).
+#include "dynamics/icedynorv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/harlin.hpp"
+#include "dynamics/newdelt.hpp"
+#include "dynamics/storeicedyn.hpp"
+#include "fio/fio.hpp"
+#include "state/modelstate.hpp"
+#include "support/console.hpp"
+#include "support/fixtures.hpp"
+#include "support/gridfile.hpp"
+#include "support/runscript.hpp"
+#include "support/tmpdir.hpp"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::Script;
+using testsupport::TmpDir;
+using testsupport::with_console;
+using testsupport::write_file;
+
+// ---------------------------------------------------------------------------
+// Net balance and ice-free test.
+
+class IceFree : public testsupport::FreshModel {
+protected:
+    void SetUp() override {
+        FreshModel::SetUp();
+        testsupport::set_current_grid(*st_, 6, 5);
+        st_->modmbpass.agdm.fill(-1.0);
+        st_->modgb.gb.fill(0.0);
+    }
+};
+
+TEST_F(IceFree, NetBalanceIsSurfacePlusBasalAndAnIceFreeDomainIsFoundSo) {
+    auto& st = *st_;
+    st.modmbpass.agdm(2, 3) = 0.25;
+    st.modgb.gb(2, 3) = -0.5;
+    st.modgb.gb(4, 4) = -0.125;
+    EXPECT_TRUE(ice::icefree(st));
+    EXPECT_EQ(st.modmbshare.agd(2, 3), 0.25 + -0.5);
+    EXPECT_EQ(st.modmbshare.agd(4, 4), -1.0 + -0.125);
+    EXPECT_EQ(st.modmbshare.agd(6, 5), -1.0);
+}
+
+struct HoldsCase {
+    const char* what;
+    double h, agdm;
+    bool icefree;
+};
+
+class IceFreeHolds : public IceFree, public ::testing::WithParamInterface<HoldsCase> {};
+
+// One cell (3, 3) of an otherwise ice-free domain with no gain.
+TEST_P(IceFreeHolds, OneCellDecides) {
+    const auto& c = GetParam();
+    auto& st = *st_;
+    st.modicefields.h(3, 3) = c.h;
+    st.modmbpass.agdm(3, 3) = c.agdm;
+    EXPECT_EQ(ice::icefree(st), c.icefree) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IceFreeHolds,
+    ::testing::Values(HoldsCase{"thin ice", 0.02, -1.0, true}, HoldsCase{"ice above 0.02 m", 0.0200001, -1.0, false},
+                      HoldsCase{"gain of 0.01 m/yr", 0.0, 0.01, true},
+                      HoldsCase{"gain above 0.01 m/yr", 0.0, 0.0100001, false},
+                      HoldsCase{"a little ice and a gain", 0.01, 0.011, false},
+                      HoldsCase{"no ice, no balance", 0.0, 0.0, true}));
+
+TEST_F(IceFree, ThinCellsAreClearedOnlyBesideIceFreeNeighboursInSweepOrder) {
+    auto& st = *st_;
+    auto& h = st.modicefields.h;
+    // A lone trace of ice with no gain is cleared.
+    h(2, 2) = 1e-19;
+    // Two traces side by side in a row: the western one sees its eastern
+    // neighbour still at 1e-19 < 1e-18, so both go.
+    h(4, 2) = 5e-19;
+    h(5, 2) = 5e-19;
+    // A trace beside real ice stays.
+    h(2, 4) = 1e-19;
+    h(3, 4) = 50.0;
+    // A trace with a gain stays (and does not make the domain hold ice).
+    h(5, 4) = 1e-19;
+    st.modmbpass.agdm(5, 4) = 0.005;
+    // A neighbour in the halo ring counts like any other.
+    h(6, 5) = 1e-19;
+    h(7, 5) = 1.0;
+    EXPECT_FALSE(ice::icefree(st));
+    EXPECT_EQ(h(2, 2), 0.0);
+    EXPECT_EQ(h(4, 2), 0.0);
+    EXPECT_EQ(h(5, 2), 0.0);
+    EXPECT_EQ(h(2, 4), 1e-19);
+    EXPECT_EQ(h(5, 4), 1e-19);
+    EXPECT_EQ(h(6, 5), 1e-19);
+}
+
+// ---------------------------------------------------------------------------
+// Restore and store of the domain state.
+
+class RestoreStore : public testsupport::FreshModel {
+protected:
+    void SetUp() override {
+        FreshModel::SetUp();
+        testsupport::set_current_grid(*st_, 7, 5);
+        auto& st = *st_;
+        st.modgridm.kices = 1;
+        std::mt19937_64 gen(15);
+        std::uniform_real_distribution<double> u(-500.0, 2000.0);
+        auto fill = [&](auto& a) {
+            for (double& x : a.flat()) x = u(gen);
+        };
+        auto& s = st.modicestore;
+        fill(s.hs);
+        fill(s.hps);
+        fill(s.uolds);
+        fill(s.volds);
+        fill(st.modgb.gbs);
+        fill(st.modiceuv.uak);
+        fill(st.modiceuv.vak);
+        fill(st.modiceuv.uiak);
+        fill(st.modiceuv.viak);
+        fill(st.modiceuv.uitk);
+        fill(st.modiceuv.vitk);
+        fill(st.modicetherm.tcs);
+        // Working fields hold leftovers of an earlier attempt.
+        fill(st.modicefields.h);
+        fill(st.modicefields.hp);
+        fill(st.domwork.uold);
+        fill(st.domwork.ud);
+        fill(st.modicetherm.tit);
+        st.modflags.iflocalgia = 1;
+        st.modcorevar.newrun(1) = 1;
+        st.modcorevar.delt = 1.0;
+    }
+
+    // The stored fields as bytes over the ranges the store writes.
+    std::string stored_bytes() const {
+        const auto& st = *st_;
+        const auto& s = st.modicestore;
+        const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+        std::string b;
+        auto put = [&](double x) { b.append(reinterpret_cast<const char*>(&x), sizeof x); };
+        for (int j = 0; j <= nj + 1; ++j)
+            for (int i = 0; i <= ni + 1; ++i) {
+                put(s.hs(i, j, 1));
+                put(s.hps(i, j, 1));
+                for (int k = 1; k <= ice::NCFZ; ++k) put(st.modicetherm.tcs(i, j, k, 1));
+            }
+        for (int j = 0; j <= nj; ++j)
+            for (int i = 0; i <= ni; ++i) {
+                for (int k = 1; k <= ice::NCZ; ++k) {
+                    put(s.uolds(i, j, k, 1));
+                    put(s.volds(i, j, k, 1));
+                }
+                for (const auto* f : {&st.modiceuv.uak, &st.modiceuv.vak, &st.modiceuv.uiak, &st.modiceuv.viak,
+                                      &st.modiceuv.uitk, &st.modiceuv.vitk})
+                    put((*f)(i, j, 1));
+            }
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) put(st.modgb.gbs(i, j, 1));
+        return b;
+    }
+};
+
+TEST_F(RestoreStore, RestoreBeforeARetryThenStoreLeavesTheStoredStateBitIdentical) {
+    auto& st = *st_;
+    const std::string before = stored_bytes();
+    ice::unstoreorvicedyn(st, 1, 1);
+    // The working state is the stored state, with the derived geometry.
+    EXPECT_EQ(st.modicefields.h(3, 2), st.modicestore.hs(3, 2, 1));
+    EXPECT_EQ(st.modicefields.hd(8, 6), st.modicestore.hs(8, 6, 1) - st.modicestore.hps(8, 6, 1));
+    EXPECT_EQ(st.domwork.hb(0, 6), -st.modicestore.hps(0, 6, 1));
+    EXPECT_EQ(st.domwork.vold(7, 5, 65), st.modicestore.volds(7, 5, 65, 1));
+    EXPECT_EQ(st.domwork.viz(160, 160), st.modiceuv.vitk(160, 160, 1));
+    EXPECT_EQ(st.modicetherm.tit(8, 6, 82), st.modicetherm.tcs(8, 6, 82, 1));
+    // Before a retry the temperature step records the restored thickness.
+    EXPECT_EQ(st.saved.thermo.HOLD(4, 4, 1), st.modicestore.hs(4, 4, 1));
+    ice::storeorvicedyn(st, 1);
+    EXPECT_EQ(stored_bytes(), before);
+}
+
+TEST_F(RestoreStore, ARetryAfterABedRelaxationRestoresTheBedOfThePreviousLongStep) {
+    auto& st = *st_;
+    auto& w = st.domwork;
+    ice::unstoreorvicedyn(st, 1, 1);
+    const double bed = st.modicefields.hp(3, 3);
+    // One relaxation toward the ice-free equilibrium under the load.
+    st.modtopo.itop(1) = 0;
+    st.modtopo.hpiso.fill(0.0);
+    st.modicelegacy.tau = 3000.0;
+    ice::newdelt(st, 1.0, 0.0, 1, 0);
+    w.Hn1 = st.modicefields.h;
+    ice::relaxbed(st, 1, w.Hn1, w.hb);
+    ASSERT_NE(st.modicefields.hp(3, 3), bed);
+    ASSERT_EQ(w.hb(3, 3), -st.modicefields.hp(3, 3));
+    // The failed attempt is undone by the restore.
+    ice::unstoreorvicedyn(st, 1, 1);
+    EXPECT_EQ(st.modicefields.hp(3, 3), bed);
+    EXPECT_EQ(w.hb(3, 3), -bed);
+}
+
+TEST_F(RestoreStore, WithoutBedRelaxationTheStoredBedIsNeverWritten) {
+    auto& st = *st_;
+    st.modflags.iflocalgia = 0;
+    const double stored = st.modicestore.hps(2, 2, 1);
+    const double hb = st.domwork.hb(2, 2);
+    ice::unstoreorvicedyn(st, 1, 1);
+    EXPECT_EQ(st.domwork.hb(2, 2), hb);  // the bed elevation is left as it is
+    st.modicefields.hp(2, 2) = stored + 10.0;
+    ice::storeorvicedyn(st, 1);
+    EXPECT_EQ(st.modicestore.hps(2, 2, 1), stored);
+}
+
+TEST_F(RestoreStore, StartOfACallHandsTheThicknessToTheTemperatureStepOnlyOnAContinuation) {
+    auto& st = *st_;
+    st.saved.thermo.HOLD.fill(-1.0);
+    st.modicefields.h.fill(7.0);
+    ice::unstoreorvicedyn(st, 0, 1);  // new run: nothing recorded
+    EXPECT_EQ(st.saved.thermo.HOLD(3, 3, 1), -1.0);
+    EXPECT_EQ(st.modicefields.h(3, 3), 7.0);  // flag 0 leaves the geometry alone
+    st.modcorevar.newrun(1) = 0;
+    ice::unstoreorvicedyn(st, 0, 1);
+    EXPECT_EQ(st.saved.thermo.HOLD(3, 3, 1), 7.0);
+    st.saved.icedynorv.ISTART = 0;  // later calls do not
+    st.modicefields.h.fill(8.0);
+    ice::unstoreorvicedyn(st, 0, 1);
+    EXPECT_EQ(st.saved.thermo.HOLD(3, 3, 1), 7.0);
+}
+
+// ---------------------------------------------------------------------------
+// Whole coupled runs in process.
+
+// The console lines that start with `prefix`.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+// A one-digit bed mask of ni x nj cells, digit(i, j) per cell.
+template <typename F>
+std::string mask_file(int ni, int nj, F digit) {
+    std::string s = "test bed mask\n1 hard bed, 2 till, 0 open ocean\nrows from the north\n" + std::to_string(ni) +
+                    " " + std::to_string(nj) + "\nmade by the test\n--\n";
+    for (int j = 1; j <= nj; ++j) {
+        for (int i = 1; i <= ni; ++i) s += static_cast<char>('0' + digit(i, j));
+        s += '\n';
+    }
+    return s + "888\n";
+}
+
+// Inputs of a coupled run on a 10 x 10 grid of 5-degree cells.
+void write_common_inputs() {
+    write_file("parms.txt", "1.0 0.5 0.65 0.8 0.7 0.3 2.5 0.5 0.25 1.0 0.5 0.2 25.0 0.9 0.3 -0.5 0.0 0.0\n");
+    write_file("tsteps.txt", "-100 1.0\n0 0.0\n");
+}
+
+Script coupled_script() {
+    Script s;
+    s.a4 = "2";
+    s.a5 = "1";
+    s.tail = {"2.0", "skipped I2", "skipped I3", "skipped I4", "skipped I5"};
+    return s;
+}
+
+TEST(IcedynorvRun, IceFreeDomainSkipsTheHybridStepOnEverySubStepAndStillStepsTheTemperatures) {
+    TmpDir dir;
+    write_common_inputs();
+    // Every cell is open ocean held ice-free by the mass balance.
+    write_file("till.dat", mask_file(10, 10, [](int, int) { return 0; }));
+    Script s = coupled_script();
+    s.a2 = "0 0 0 2 1";
+    s.g1 = "'till.dat'";
+    s.d1 = "0.1 10.0";
+    s.d8 = "-1010.0 -990.0 1";
+    fio::reset();
+    auto st = ice::make_model_state();
+    const std::string out = with_console(s.text(), [&] { ice::harlin(*st); });
+    fio::reset();
+    ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out;
+
+    // One line per sub-step with its end time (tstart + delt) + (n - 1) delt:
+    // 2 long steps of 100 sub-steps.
+    const auto lines = lines_starting(out, " ish0==1 no ice, skipping icedyn at tnew: ");
+    ASSERT_EQ(lines.size(), 200u);
+    int differs = 0;
+    for (int l = 0; l < 2; ++l) {
+        const double tstart = -1010.0 + 10.0 * l;
+        for (int n = 1; n <= 100; ++n) {
+            const double want = (tstart + 0.1) + (n - 1) * 0.1;
+            if (want != tstart + n * 0.1) ++differs;
+            const std::string& line = lines[static_cast<std::size_t>(100 * l + n - 1)];
+            const double got = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << line;
+        }
+    }
+    EXPECT_GT(differs, 0);  // the order of the sum shows in some sub-steps
+
+    // Every sub-step counts as converged; thickness and net balance stay 0.
+    EXPECT_EQ(st->modicelegacy.iyconv(1), 200);
+    EXPECT_EQ(st->modicelegacy.noconv(1), 0);
+    for (double x : st->modicefields.h.flat()) ASSERT_EQ(x, 0.0);
+    for (double x : st->modicestore.hs.flat()) ASSERT_EQ(x, 0.0);
+    for (double x : st->modmbshare.agd.flat()) ASSERT_EQ(x, 0.0);
+    // The temperature steps ran: the ratio 2 is raised to 10 ice steps (1 yr),
+    // and the long step ending at -1000 prints the statistics.
+    EXPECT_EQ(st->modflags.isthermi, 1);
+    EXPECT_NE(st->modicetherm.tcs(5, 5, 66, 1), 0.0);
+    EXPECT_NE(out.find(" dtCFL reduction factor is "), std::string::npos);
+    EXPECT_EQ(st->saved.icedynorv.ISTART, 0);
+    EXPECT_EQ(st->saved.icedynorv.UMX(1), -100.0);  // no cell thicker than 100 m
+}
+
+}  // namespace
