@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <filesystem>
+#include <memory>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -327,6 +330,103 @@ TEST(IcedynorvRun, IceFreeDomainSkipsTheHybridStepOnEverySubStepAndStillStepsThe
     EXPECT_NE(out.find(" dtCFL reduction factor is "), std::string::npos);
     EXPECT_EQ(st->saved.icedynorv.ISTART, 0);
     EXPECT_EQ(st->saved.icedynorv.UMX(1), -100.0);  // no cell thicker than 100 m
+}
+
+// A small continent of 12 x 10 cells of 50 km: land 300 m high in the west
+// (columns 1..7), a shelf sea 400 m deep in columns 8..10 and open ocean held
+// ice-free by the mass balance in columns 11..12; till under the shelf sea
+// and the coastal lowland, hard bed inland. Cold enough to grow ice.
+void write_continent() {
+    write_common_inputs();
+    // Snowfall of 2 m/yr at the reference temperature, so that a few hundred
+    // years grow a thick ice sheet.
+    write_file("parms.txt", "1.0 0.5 0.65 0.8 0.7 2.0 2.5 0.5 0.25 1.0 0.5 0.2 25.0 0.9 0.3 -0.5 0.0 0.0\n");
+    testsupport::GridHeader gh;
+    gh.code = "3 0 0.0";
+    gh.niin = 14;
+    gh.njin = 12;
+    gh.spacing = "5.0 5.0";
+    write_file("topo.dat", testsupport::grid_header(gh) + testsupport::grid_rows(0, 13, 0, 11, [](int i, int) {
+                               return std::string(i <= 7 ? "-300.0" : "400.0");
+                           }) + "111\n");
+    write_file("till.dat", mask_file(12, 10, [](int i, int) { return i >= 11 ? 0 : (i >= 6 ? 2 : 1); }));
+}
+
+Script continent_script(const std::string& d8) {
+    Script s = coupled_script();
+    s.a1 = "4 0 0 0";
+    s.a2 = "0 0 0 2 1";
+    s.a6 = "2";  // bed relaxation
+    s.d3 = "1";
+    s.g1 = "'till.dat'";
+    s.d1 = "5.0 100.0";
+    s.d8 = d8;
+    s.d13 = "0.0 60.0 0.0 50.0";
+    return s;
+}
+
+std::string run_in_process(const Script& s, std::unique_ptr<ice::ModelState>& st) {
+    fio::reset();
+    st = ice::make_model_state();
+    std::string out = with_console(s.text(), [&] { ice::harlin(*st); });
+    fio::reset();
+    return out;
+}
+
+TEST(IcedynorvRun, SmallContinentGrowsIceThatReachesTheSeaAndFloats) {
+    TmpDir dir;
+    write_continent();
+    std::unique_ptr<ice::ModelState> st;
+    const std::string out = run_in_process(continent_script("-120000.0 -119400.0 1"), st);
+    ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out.substr(out.size() - 2000);
+
+    const auto& h = st->modicefields.h;
+    const auto& fl = st->moddiagno.iffloat;
+    double hmax = 0.0;
+    int floating = 0, glfaces = 0;
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 12; ++i) {
+            hmax = std::max(hmax, h(i, j));
+            if (h(i, j) > 1.0 && fl(i, j) == 1) ++floating;
+            if (i < 12 && h(i, j) > 1.0 && h(i + 1, j) > 1.0 && fl(i, j) != fl(i + 1, j)) ++glfaces;
+        }
+    EXPECT_GT(hmax, 500.0);
+    EXPECT_GT(floating, 0);  // a shelf
+    EXPECT_GT(glfaces, 0);   // grounding-line faces
+    // The held-ice-free ocean stays free of ice.
+    for (int j = 1; j <= 10; ++j) EXPECT_EQ(h(12, j), 0.0) << j;
+    // The bed sinks under the ice.
+    EXPECT_GT(st->modicestore.hps(3, 5, 1), -300.0);
+    // Channels of the output schedule.
+    for (const char* f : {"fort.21", "fort.90", "fort.91", "fort.92", "fort.123", "fort.124", "fort.127",
+                          "fort.249"})
+        EXPECT_FALSE(read_file(f).empty()) << f;
+}
+
+// The file's bytes after the first line that starts with `from`.
+std::string after_line(const std::string& text, const std::string& from) {
+    const auto at = text.find("\n" + from);
+    if (at == std::string::npos) return "";
+    return text.substr(text.find('\n', at + 1) + 1);
+}
+
+TEST(IcedynorvRun, ContinuationFromTheRestartFileReproducesTheUninterruptedRun) {
+    TmpDir dir;
+    write_continent();
+    std::unique_ptr<ice::ModelState> st;
+    // Uninterrupted: 4 long steps.
+    const std::string whole = run_in_process(continent_script("-120000.0 -119600.0 1"), st);
+    ASSERT_NE(whole.find("ORV successful end of RUN EXIT"), std::string::npos) << whole;
+    const std::string rst_whole = read_file("fort.31");
+    const std::string ts_whole = read_file("fort.123");
+    // The first 2 long steps, then 2 more from the restart file they wrote.
+    for (const char* f : {"fort.31", "fort.123", "fort.21", "fort.124", "fort.206", "fort.71"})
+        std::filesystem::remove(f);
+    run_in_process(continent_script("-120000.0 -119800.0 1"), st);
+    const std::string cont = run_in_process(continent_script("-119800.0 -119600.0 0"), st);
+    ASSERT_NE(cont.find("ORV successful end of RUN EXIT"), std::string::npos) << cont;
+    EXPECT_TRUE(read_file("fort.31") == rst_whole);
+    EXPECT_EQ(after_line(read_file("fort.123"), "  -119800"), after_line(ts_whole, "  -119800"));
 }
 
 }  // namespace
