@@ -6,9 +6,10 @@ a plausible parameter set and smooth greenhouse-gas curves with roughly
 glacial-cycle shapes. They exercise the model's inputs; they are not
 observations.
 
-  make_inputs.py OUTDIR
+  make_inputs.py OUTDIR [NI NJ]
 
-writes, in OUTDIR:
+writes, in OUTDIR (NI NJ: the same continent on a larger grid, up to
+160 x 160 cells; the run script's domain bounds must then be changed):
   topo.dat    bed topography of the 150 x 100 grid of 2-degree (20 km)
               cells (gridded field file: 152 x 102 points with the halo ring)
   till.dat    one-digit bed mask: 1 hard bed, 2 till, 0 open ocean (held
@@ -144,9 +145,19 @@ def write_histories(co2_path, ch4_path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_inputs.py OUTDIR")
-    out = sys.argv[1]
+    global NI, NJ, XLONMA, YLATMA
+    args = sys.argv[1:]
+    if len(args) == 3:
+        # A larger variant of the same continent (the benchmark's 160 x 160);
+        # the run script's domain bounds (record D13) must match it.
+        NI, NJ = int(args[1]), int(args[2])
+        if not (144 <= NI <= 160 and 88 <= NJ <= 160):
+            sys.exit("make_inputs.py: the grid must be 144..160 x 88..160 cells")
+        XLONMA, YLATMA = NI * DPHID, NJ * DTHED
+        args = args[:1]
+    if len(args) != 1:
+        sys.exit("usage: make_inputs.py OUTDIR [NI NJ]")
+    out = args[0]
     os.makedirs(out, exist_ok=True)
     write_topography(os.path.join(out, "topo.dat"))
     write_mask(os.path.join(out, "till.dat"))
