@@ -5,13 +5,13 @@
 
 #include "driver/climsmb.hpp"
 #include "dynamics/calctop.hpp"
-#include "dynamics/findwater.hpp"
+#include "dynamics/flowfactor.hpp"
 #include "dynamics/hybridicestep.hpp"
 #include "dynamics/icetimestep.hpp"
 #include "dynamics/leveltransfer.hpp"
-#include "dynamics/flowfactor.hpp"
 #include "dynamics/newdelt.hpp"
-#include "dynamics/sikernels.hpp"
+#include "dynamics/oceanmask.hpp"
+#include "dynamics/shallowice.hpp"
 #include "dynamics/storeicedyn.hpp"
 #include "dynamics/vaskcompuv.hpp"
 #include "fio/fio.hpp"
@@ -116,8 +116,7 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
     const double dttherm = nratio * cv.delt;
 
     auto& hy = st.modvaskvarhydrol;
-    findwater(st, hy.hw, hy.maskwater, hy.indlake, hy.npoilake, hy.nlake, st.modicefields.h, w.hb, cv.sealev, ki,
-              sv.ICHECK);
+    findwater(st, hy.hw, hy.maskwater, hy.indlake, hy.npoilake, hy.nlake, st.modicefields.h, w.hb, cv.sealev, sv.ICHECK);
 
     st.modvaskvartherm.ifarhreset = 1;
     w.ifnewtvask = 1;
@@ -147,13 +146,13 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
         }
 
         // c. Surface, flotation and the thickness the hybrid step advances.
-        calctop(st, st.modicefields.h, w.Hn1);
+        calctop(st, st.modicefields.h, w.Hn1, w.hdn);
 
         // d. Column integrals of the flow factor, kept for the ice cold start.
         if (first) {
             st.modicedyn.iversioncompdm = 2;
-            bint(st, w.bzv0, sv.BZV, st.modicefields.h, w.hdn, 1);
-            bint(st, w.bzu0, sv.BZU, st.modicefields.h, w.hdn, 0);
+            bint(st, w.bzvcol, sv.BZV, st.modicefields.h, w.hdn, 1);
+            bint(st, w.bzucol, sv.BZU, st.modicefields.h, w.hdn, 0);
         }
 
         // e. Net balance and ice-free test.
@@ -185,7 +184,7 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
 
         // i. The new thickness becomes the working thickness.
         couran(st, ki);
-        calctop(st, w.Hn1, st.modicefields.h);
+        calctop(st, w.Hn1, st.modicefields.h, w.hdn);
 
         // j. Temperature step at its cadence.
         if (n % nratio == 0 && st.modflags.isthermi == 1) temperaturestep(st, ki, n, t, dttherm);

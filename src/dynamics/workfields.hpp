@@ -55,6 +55,10 @@ struct DomainWork {
     FaceMap<double> coldfluxu, coldfluxv;
 
     double tstmp{};  // yr; candidate ice time step of the time-step control
+    // Whole-column flow-factor integrals at the u and v faces, computed with
+    // BZU and BZV on the first sub-step of the run; read by nothing.
+    FaceMap<double> bzucol, bzvcol;
+
     double tnew{};   // yr; end time of the current sub-step
 };
 
