@@ -151,8 +151,8 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
         // d. Column integrals of the flow factor, kept for the ice cold start.
         if (first) {
             st.modicedyn.iversioncompdm = 2;
-            bint(st, w.bzvcol, sv.BZV, st.modicefields.h, w.hdn, 1);
-            bint(st, w.bzucol, sv.BZU, st.modicefields.h, w.hdn, 0);
+            bint(st, w.bzvcol, w.BZV, st.modicefields.h, w.hdn, 1);
+            bint(st, w.bzucol, w.BZU, st.modicefields.h, w.hdn, 0);
         }
 
         // e. Net balance and ice-free test.
