@@ -436,7 +436,7 @@ TEST_F(HarlinRun, UncoupledRunOnATopographyFileWritesRestartAndBedTemperatureFil
     const auto rst = records_of((dir_.path() / "fort.31").string());
     ASSERT_EQ(rst.size(), 20u);
     expect_restart_layout(rst, ni, nj);
-    EXPECT_EQ(value_at<double>(rst[0], 0), -100000.0);
+    EXPECT_EQ(value_at<double>(rst[0], 0), 0.0);
     // A new run: no ice on the input bed, the bed as the topography file holds it.
     for (std::size_t j = 0; j < nj + 2; ++j)
         for (std::size_t i = 0; i < ni + 2; ++i) {
