@@ -171,7 +171,7 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
             st.modmbshare.agd.fill(0.0);
             say({"ish0==1 no ice, skipping icedyn at tnew: ", t});
         } else {
-            hybridicestep(st, ierr, ki);
+            hybridicestep(st, w, ierr, ki);
         }
 
         // h. Outcome.
