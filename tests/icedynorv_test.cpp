@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "driver/harlin.hpp"
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
+#include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
@@ -291,6 +293,35 @@ TEST(IcedynorvRun, ContinuationFromTheRestartFileReproducesTheUninterruptedRun) 
     ASSERT_NE(cont.find("ORV successful end of RUN EXIT"), std::string::npos) << cont;
     EXPECT_TRUE(read_file("fort.31") == rst_whole);
     EXPECT_EQ(after_line(read_file("fort.123"), "  -119800"), after_line(ts_whole, "  -119800"));
+}
+
+TEST(IcedynorvRun, NaNFailureThatCannotBeRetriedStopsAndKeepsTheLastGoodRestartFile) {
+    TmpDir dir;
+    write_continent();
+    std::unique_ptr<ice::ModelState> st;
+    run_in_process(continent_script("-120000.0 -119900.0 1"), st);
+    // A NaN thickness in a cell with ice of the stored state.
+    std::string rst = read_file("fort.31");
+    const std::size_t hs_at = 2 * (4 + 8 + 4) + 4, cell = 5 * 14 + 4;  // record 3, halo cell (4, 5)
+    double nan = std::nan("");
+    ASSERT_GT(rst.size(), hs_at + 8 * (cell + 1));
+    std::memcpy(rst.data() + hs_at + 8 * cell, &nan, 8);
+    write_file("fort.31", rst);
+
+    const Script s = continent_script("-119900.0 -119800.0 0");
+    const auto r = testsupport::run_child([&] {
+        auto child = ice::make_model_state();
+        ice::harlin(*child);
+    }, s.text());
+    EXPECT_EQ(r.status, 154) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    EXPECT_NE(r.out.find(" ERROR:::minimum timestep failure with NaN, exiting run\n"), std::string::npos);
+    // The step was halved from 5 yr down to the last step above 0.0125 yr,
+    // each change in the time-step change log; the stop comes before the
+    // store, so the restart file is the one the run started from.
+    const auto log = lines_starting(read_file("fort.71"), "");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("1.9531250000000000E-002"), std::string::npos) << log.back();
+    EXPECT_EQ(read_file("fort.31"), rst);
 }
 
 }  // namespace
