@@ -204,9 +204,10 @@ TEST(IcedynorvRun, IceFreeDomainSkipsTheHybridStepOnEverySubStepAndStillStepsThe
 // and the coastal lowland, hard bed inland. Cold enough to grow ice.
 void write_continent() {
     write_common_inputs();
-    // Snowfall of 2 m/yr at the reference temperature, so that a few hundred
-    // years grow a thick ice sheet.
-    write_file("parms.txt", "1.0 0.5 0.65 0.8 0.7 2.0 2.5 0.5 0.25 1.0 0.5 0.2 25.0 0.9 0.3 -0.5 0.0 0.0\n");
+    // Snowfall of about 1 m/yr at the start (4 m/yr at the melting point, a
+    // reference temperature of -15 C), so that a few hundred years grow a thick
+    // ice sheet.
+    write_file("parms.txt", "1.0 0.5 0.65 0.8 0.7 4.0 1.5 0.5 0.25 1.0 0.5 0.2 25.0 0.9 0.3 -0.5 0.0 0.0\n");
     testsupport::GridHeader gh;
     gh.code = "3 0 0.0";
     gh.niin = 14;
@@ -298,8 +299,12 @@ TEST(IcedynorvRun, ContinuationFromTheRestartFileReproducesTheUninterruptedRun) 
 TEST(IcedynorvRun, NaNFailureThatCannotBeRetriedStopsAndKeepsTheLastGoodRestartFile) {
     TmpDir dir;
     write_continent();
+    // Steps of 4 yr: every halving keeps a temperature-step ratio that
+    // divides the long step (a 5-yr step halved four times would not).
+    Script first = continent_script("-120000.0 -119900.0 1");
+    first.d1 = "4.0 100.0";
     std::unique_ptr<ice::ModelState> st;
-    run_in_process(continent_script("-120000.0 -119900.0 1"), st);
+    run_in_process(first, st);
     // A NaN thickness in a cell with ice of the stored state.
     std::string rst = read_file("fort.31");
     const std::size_t hs_at = 2 * (4 + 8 + 4) + 4, cell = 5 * 14 + 4;  // record 3, halo cell (4, 5)
@@ -308,19 +313,22 @@ TEST(IcedynorvRun, NaNFailureThatCannotBeRetriedStopsAndKeepsTheLastGoodRestartF
     std::memcpy(rst.data() + hs_at + 8 * cell, &nan, 8);
     write_file("fort.31", rst);
 
-    const Script s = continent_script("-119900.0 -119800.0 0");
+    Script s = continent_script("-119900.0 -119800.0 0");
+    s.d1 = "4.0 100.0";
     const auto r = testsupport::run_child([&] {
         auto child = ice::make_model_state();
         ice::harlin(*child);
     }, s.text());
     EXPECT_EQ(r.status, 154) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-    EXPECT_NE(r.out.find(" ERROR:::minimum timestep failure with NaN, exiting run\n"), std::string::npos);
-    // The step was halved from 5 yr down to the last step above 0.0125 yr,
+    EXPECT_NE(r.out.find(" ERROR:::minimum timestep failure with NaN, exiting run\n"), std::string::npos)
+        << r.out.substr(r.out.size() > 1500 ? r.out.size() - 1500 : 0);
+    // The step was halved from 4 yr down to the last step above 0.0125 yr,
     // each change in the time-step change log; the stop comes before the
     // store, so the restart file is the one the run started from.
     const auto log = lines_starting(read_file("fort.71"), "");
     ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("1.9531250000000000E-002"), std::string::npos) << log.back();
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(log.back(), "       -1199   1.5625000000000000E-002");
     EXPECT_EQ(read_file("fort.31"), rst);
 }
 
