@@ -231,6 +231,10 @@ void icedynorv(ModelState& st, i32 nthermr, [[maybe_unused]] const DomArr<i32>& 
     auto& lg = st.modicelegacy;
 
     // 1-5. Start of the call: restore, then the ice time step of the long step.
+    // The output schedule that the first hybrid step of a new run calls
+    // reads the surge start time and threshold from its context.
+    w.outctx.timeinit = sv.TIMEINIT;
+    w.outctx.hothr = sv.HOTHR;
     st.modvaskvardyn.ifspsdiagsumout = 1;
     setbed(lg.rk1, lg.rk2, lg.rk3, lg.rk4, lg.tau, st.modcorevar.delt, st.modtopo.itop, 0, ki);
     restoregeometry(st, ki);
@@ -249,11 +253,13 @@ void icedynorv(ModelState& st, i32 nthermr, [[maybe_unused]] const DomArr<i32>& 
     vstats(st, avg, sv.VMX(ki), vmin, st.modiceuv.v, imax, jmax, st.modicefields.h);
 
     // 11-12. Output schedule, then the store.
-    icedynout(st, tend, st.modcorevar.tf, ki);
+    w.outctx.timeinit = sv.TIMEINIT;
+    w.outctx.hothr = sv.HOTHR;
+    icedynout(st, w.outctx, tend, st.modcorevar.tf, ki);
     storeorvicedyn(st, ki);
 
     // 13. Every 5000 model years the series channels go to disk.
-    if (st.saved.icedynout.iflush == 0) {
+    if (w.outctx.iflush == 0) {
         fio::flush(kStationChannel + ki);
         fio::flush(kSeriesChannel + 10 * (ki - 1));
         fio::flush(kRegionalChannel);

@@ -12,6 +12,7 @@
 #include "state/constants.hpp"
 #include "state/farray.hpp"
 #include "state/records.hpp"
+#include "output/icedynout_context.hpp"
 
 namespace ice {
 
@@ -60,6 +61,10 @@ struct DomainWork {
     FaceMap<double> bzucol, bzvcol;
 
     double tnew{};   // yr; end time of the current sub-step
+
+    // What the output schedule and the domain step share (flush marker,
+    // surge start time and threshold).
+    IcedynoutContext outctx;
 };
 
 }  // namespace ice
