@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
+#include "output/icedynout_context.hpp"
 #include "state/constants.hpp"
 #include "state/farray.hpp"
 #include "state/records.hpp"
-#include "output/icedynout_context.hpp"
 
 namespace ice {
 
