@@ -244,8 +244,14 @@ TEST(IcedynorvRun, SmallContinentGrowsIceThatReachesTheSeaAndFloats) {
     TmpDir dir;
     write_continent();
     std::unique_ptr<ice::ModelState> st;
-    const std::string out = run_in_process(continent_script("-120000.0 -119400.0 1"), st);
+    Script s = continent_script("-120000.0 -119400.0 1");
+    s.a1 = "4 0 1 0";  // with the summary
+    const std::string out = run_in_process(s, st);
     ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out.substr(out.size() - 2000);
+    // The summary closes the run, after the bed-temperature file.
+    const auto summary = out.find("HARLIN1 DONE.");
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_GT(summary, out.rfind("T_rock written"));
 
     const auto& h = st->modicefields.h;
     const auto& fl = st->moddiagno.iffloat;
@@ -265,8 +271,7 @@ TEST(IcedynorvRun, SmallContinentGrowsIceThatReachesTheSeaAndFloats) {
     // The bed sinks under the ice.
     EXPECT_GT(st->modicestore.hps(3, 5, 1), -300.0);
     // Channels of the output schedule.
-    for (const char* f : {"fort.21", "fort.90", "fort.91", "fort.92", "fort.123", "fort.124", "fort.127",
-                          "fort.249"})
+    for (const char* f : {"fort.21", "fort.91", "fort.92", "fort.123", "fort.124", "fort.127", "fort.249"})
         EXPECT_FALSE(read_file(f).empty()) << f;
 }
 
