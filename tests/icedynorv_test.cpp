@@ -248,10 +248,10 @@ TEST(IcedynorvRun, SmallContinentGrowsIceThatReachesTheSeaAndFloats) {
     s.a1 = "4 0 1 0";  // with the summary
     const std::string out = run_in_process(s, st);
     ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out.substr(out.size() - 2000);
-    // The summary closes the run, after the bed-temperature file.
+    // The summary closes the run, after the last pass.
     const auto summary = out.find("HARLIN1 DONE.");
     ASSERT_NE(summary, std::string::npos);
-    EXPECT_GT(summary, out.rfind("T_rock written"));
+    EXPECT_GT(summary, out.rfind("tym, "));
 
     const auto& h = st->modicefields.h;
     const auto& fl = st->moddiagno.iffloat;
