@@ -275,30 +275,48 @@ TEST(IcedynorvRun, SmallContinentGrowsIceThatReachesTheSeaAndFloats) {
         EXPECT_FALSE(read_file(f).empty()) << f;
 }
 
-// The file's bytes after the first line that starts with `from`.
-std::string after_line(const std::string& text, const std::string& from) {
-    const auto at = text.find("\n" + from);
-    if (at == std::string::npos) return "";
-    return text.substr(text.find('\n', at + 1) + 1);
+// The lines of a text file.
+std::vector<std::string> lines_of(const std::string& file) { return lines_starting(read_file(file), ""); }
+
+// True when the records that a continuation wrote on a channel are the last
+// records the uninterrupted run wrote there. The header lines that a writer
+// puts before its first record of a run (the same at the start of both
+// files) are left out.
+bool same_records(const std::vector<std::string>& whole, const std::vector<std::string>& cont) {
+    std::size_t k = 0;
+    while (k < cont.size() && k < whole.size() && cont[k] == whole[k]) ++k;
+    const std::size_t n = cont.size() - k;
+    if (n == 0 || n > whole.size()) return false;
+    return std::equal(cont.begin() + static_cast<std::ptrdiff_t>(k), cont.end(),
+                      whole.end() - static_cast<std::ptrdiff_t>(n));
 }
 
 TEST(IcedynorvRun, ContinuationFromTheRestartFileReproducesTheUninterruptedRun) {
     TmpDir dir;
     write_continent();
+    const std::vector<std::string> channels = {"fort.21", "fort.91", "fort.92", "fort.123", "fort.124", "fort.127",
+                                               "fort.249"};
     std::unique_ptr<ice::ModelState> st;
     // Uninterrupted: 4 long steps.
     const std::string whole = run_in_process(continent_script("-120000.0 -119600.0 1"), st);
     ASSERT_NE(whole.find("ORV successful end of RUN EXIT"), std::string::npos) << whole;
     const std::string rst_whole = read_file("fort.31");
-    const std::string ts_whole = read_file("fort.123");
-    // The first 2 long steps, then 2 more from the restart file they wrote.
-    for (const char* f : {"fort.31", "fort.123", "fort.21", "fort.124", "fort.206", "fort.71"})
+    std::vector<std::vector<std::string>> recs_whole;
+    for (const auto& f : channels) {
+        recs_whole.push_back(lines_of(f));
         std::filesystem::remove(f);
+    }
+    // The first 2 long steps, then 2 more from the restart file they wrote.
     run_in_process(continent_script("-120000.0 -119800.0 1"), st);
+    for (const auto& f : channels) std::filesystem::remove(f);
     const std::string cont = run_in_process(continent_script("-119800.0 -119600.0 0"), st);
     ASSERT_NE(cont.find("ORV successful end of RUN EXIT"), std::string::npos) << cont;
     EXPECT_TRUE(read_file("fort.31") == rst_whole);
-    EXPECT_EQ(after_line(read_file("fort.123"), "  -119800"), after_line(ts_whole, "  -119800"));
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const auto recs = lines_of(channels[c]);
+        EXPECT_FALSE(recs.empty()) << channels[c];
+        EXPECT_TRUE(same_records(recs_whole[c], recs)) << channels[c];
+    }
 }
 
 TEST(IcedynorvRun, NaNFailureThatCannotBeRetriedStopsAndKeepsTheLastGoodRestartFile) {
