@@ -34,7 +34,7 @@ run() {
   fi
   local tend
   tend=$(python3 -c "print(f'{-120000.0 + $years:.1f}')")
-  sed -e "s/^-120000.0 -100000.0 1 /-120000.0 $tend 1 /" \
+  sed -e "s/^-120000.0 -115000.0 1 /-120000.0 $tend 1 /" \
       -e "s/^0.0 300.0 0.0 200.0 /0.0 $((2 * ni)).0 0.0 $((2 * nj)).0 /" \
       -e "s/^4 1 1 0 /4 1 0 0 /" \
       "$here/examples/run.in" > "$dir/run.in"

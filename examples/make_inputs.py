@@ -109,7 +109,11 @@ def write_parameters(path):
     # units), rtgrad, powb/10, rcfrict, ramp width, min weight, crhnosb, dykm,
     # exponent/10, hwbcrit, drain rate, neff factor exponents. The reported-only
     # crhnosb is kept below 10 so that the F7.5 parameter echo can show it.
-    values = [1.0, 0.5, 0.65, 0.8, 0.7, 0.3, 1.0, 0.5, 0.3, 1.0, 0.5, 0.2, 2.5, 0.9, 0.3, -0.5, 0.0, 0.0]
+    # A reference temperature of -8 C and 1 m/yr of snowfall at the melting
+    # point give about 0.4 m/yr on the coast at the start of the cycle: within
+    # a few thousand years the ice covers the land, reaches the sea and
+    # spreads as a shelf, with a stream in the trough.
+    values = [1.0, 0.5, 0.65, 0.8, 0.7, 1.0, 0.8, 0.5, 0.3, 1.0, 0.5, 0.2, 2.5, 0.9, 0.3, -0.5, 0.0, 0.0]
     with open(path, "w") as f:
         f.write(" ".join(f"{v}" for v in values) + "\n")
 

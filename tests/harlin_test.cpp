@@ -524,7 +524,7 @@ TEST_F(HarlinRun, ContinuationRunReadsTheRestartFileAndWritesItBackBitForBit) {
 
 // ---------------------------------------------------------------------------
 // The example of examples/: its inputs made by make_inputs.py and its run
-// script run.in (a coupled run of 20000 years on 150 x 100 cells), here run
+// script run.in (a coupled run of 5000 years on 150 x 100 cells), here run
 // uncoupled and without the summary so that it stays fast in the checked
 // build.
 
@@ -562,11 +562,11 @@ TEST(HarlinExample, ExampleWritesRestartAndBedTemperatureFilesThatReadBackBitFor
     EXPECT_EQ(r.err, "");
     ASSERT_GE(r.out.size(), kClosing.size());
     EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
-    // One pass per century from -120 ka to -100 ka, each with its forcing report.
-    EXPECT_EQ(count_of(r.out, "\ntym, "), 201u);
-    EXPECT_EQ(count_of(r.out, " delrad,#,co2,hfaca "), 201u);
+    // One pass per century from -120 ka to -115 ka, each with its forcing report.
+    EXPECT_EQ(count_of(r.out, "\ntym, "), 51u);
+    EXPECT_EQ(count_of(r.out, " delrad,#,co2,hfaca "), 51u);
     EXPECT_NE(r.out.find("\ntym,  -120000.\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\ntym,  -100000.\n T_rock written"), std::string::npos);
+    EXPECT_NE(r.out.find("\ntym,  -115000.\n T_rock written"), std::string::npos);
 
     // The restart file: the one dump at the end of the run (itRestartOut 4).
     const std::size_t ni = 150, nj = 100, halo = (ni + 2) * (nj + 2);
@@ -574,7 +574,7 @@ TEST(HarlinExample, ExampleWritesRestartAndBedTemperatureFilesThatReadBackBitFor
     const auto rst = records_of(rst_file);
     ASSERT_EQ(rst.size(), 20u);
     expect_restart_layout(rst, ni, nj);
-    EXPECT_EQ(value_at<double>(rst[0], 0), -100000.0);
+    EXPECT_EQ(value_at<double>(rst[0], 0), -115000.0);
     // No ice: the CO2-scaled sea level of the CO2 entry at -120 ka.
     const double pco2 = co2_entry((dir.path() / "co2.kvo").string(), 1201);
     EXPECT_EQ(value_at<double>(rst[4], 0), (pco2 - 280.0) * 16.0 / 87.0);
@@ -593,9 +593,9 @@ TEST(HarlinExample, ExampleWritesRestartAndBedTemperatureFilesThatReadBackBitFor
     // again unchanged.
     const std::string rst_bytes = read_file(rst_file), bt_bytes = read_file(bt_file);
     std::string again = script;
-    const auto d8 = again.find("-120000.0 -100000.0 1 ");
+    const auto d8 = again.find("-120000.0 -115000.0 1 ");
     ASSERT_NE(d8, std::string::npos);
-    again.replace(d8, 22, "-120000.0 -100000.0 0 ");
+    again.replace(d8, 22, "-120000.0 -115000.0 0 ");
     const auto r2 = run_model(again, where);
     ASSERT_EQ(r2.status, 0) << r2.err;
     EXPECT_NE(r2.out.find(" ORV restart for ice sheet"), std::string::npos);
