@@ -231,10 +231,6 @@ void icedynorv(ModelState& st, i32 nthermr, [[maybe_unused]] const DomArr<i32>& 
     auto& lg = st.modicelegacy;
 
     // 1-5. Start of the call: restore, then the ice time step of the long step.
-    // The output schedule that the first hybrid step of a new run calls
-    // reads the surge start time and threshold from its context.
-    w.outctx.timeinit = sv.TIMEINIT;
-    w.outctx.hothr = sv.HOTHR;
     st.modvaskvardyn.ifspsdiagsumout = 1;
     setbed(lg.rk1, lg.rk2, lg.rk3, lg.rk4, lg.tau, st.modcorevar.delt, st.modtopo.itop, 0, ki);
     restoregeometry(st, ki);
@@ -253,13 +249,16 @@ void icedynorv(ModelState& st, i32 nthermr, [[maybe_unused]] const DomArr<i32>& 
     vstats(st, avg, sv.VMX(ki), vmin, st.modiceuv.v, imax, jmax, st.modicefields.h);
 
     // 11-12. Output schedule, then the store.
-    w.outctx.timeinit = sv.TIMEINIT;
-    w.outctx.hothr = sv.HOTHR;
-    icedynout(st, w.outctx, tend, st.modcorevar.tf, ki);
+    // The schedule hands the surge diagnostics the domain step's surge start
+    // time and threshold and sets the flush marker.
+    IcedynoutContext out;
+    out.timeinit = sv.TIMEINIT;
+    out.hothr = sv.HOTHR;
+    icedynout(st, out, tend, st.modcorevar.tf, ki);
     storeorvicedyn(st, ki);
 
     // 13. Every 5000 model years the series channels go to disk.
-    if (w.outctx.iflush == 0) {
+    if (out.iflush == 0) {
         fio::flush(kStationChannel + ki);
         fio::flush(kSeriesChannel + 10 * (ki - 1));
         fio::flush(kRegionalChannel);

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "output/icedynout_context.hpp"
 #include "state/constants.hpp"
 #include "state/farray.hpp"
 #include "state/records.hpp"
@@ -61,10 +60,6 @@ struct DomainWork {
     FaceMap<double> bzucol, bzvcol;
 
     double tnew{};   // yr; end time of the current sub-step
-
-    // What the output schedule and the domain step share (flush marker,
-    // surge start time and threshold).
-    IcedynoutContext outctx;
 };
 
 }  // namespace ice
