@@ -5,6 +5,7 @@
 
 #include "driver/climsmb.hpp"
 #include "dynamics/calctop.hpp"
+#include "dynamics/coldstart.hpp"
 #include "dynamics/flowfactor.hpp"
 #include "dynamics/hybridicestep.hpp"
 #include "dynamics/icetimestep.hpp"
@@ -148,11 +149,14 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
         // c. Surface, flotation and the thickness the hybrid step advances.
         calctop(st, st.modicefields.h, w.Hn1, w.hdn);
 
-        // d. Column integrals of the flow factor, kept for the ice cold start.
+        // d. Column integrals of the flow factor, kept for the ice cold start,
+        // then the cold start itself (a new run with the domain's cold-start
+        // switch set; it checks the condition and otherwise does nothing).
         if (first) {
             st.modicedyn.iversioncompdm = 2;
             bint(st, w.bzvcol, w.BZV, st.modicefields.h, w.hdn, 1);
             bint(st, w.bzucol, w.BZU, st.modicefields.h, w.hdn, 0);
+            icecoldstart(st, ki);
         }
 
         // e. Net balance and ice-free test.
@@ -188,6 +192,7 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
 
         // j. Temperature step at its cadence.
         if (n % nratio == 0 && st.modflags.isthermi == 1) temperaturestep(st, ki, n, t, dttherm);
+        coldstart_substep(st, n, ki);  // the cold start's mid-step equilibration, when it runs
 
         // k. Surge diagnostics on whole model years.
         if (nint(1000.0 * t) % 1000 == 0) {
@@ -241,6 +246,9 @@ void icedynorv(ModelState& st, i32 nthermr, [[maybe_unused]] const DomArr<i32>& 
     double tend = tstart;
     while (runattempt(st, nthermr, ki, tstart, tend) == Attempt::Retry) {
     }
+
+    // The cold start's closing equilibration, when it runs.
+    coldstart_end(st, ki);
 
     // 10. The largest speeds, for the flow-speed limit of the next call.
     double avg = 0.0, vmin = 0.0;
