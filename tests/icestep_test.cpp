@@ -16,26 +16,15 @@
 
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
+#include "support/dyn_grid.hpp"
 
 namespace {
 
 using ice::ModelState;
 
+// The shared dynamics grid of the kernel tests, with the sliding exponent 3.
 std::unique_ptr<ModelState> grid_state(int ni, int nj, double dx = 20000.0) {
-    auto st = ice::make_model_state();
-    auto& g = st->modgridm;
-    g.kices = 1;
-    g.ni = ni;
-    g.nj = nj;
-    g.nip = ni + 1;
-    g.njp = nj + 1;
-    for (int j = 1; j <= 160; ++j)
-        for (int i = 1; i <= 160; ++i) {
-            g.dxg(i, j) = g.dyg(i, j) = dx;
-            g.darea(i, j) = dx * dx;
-        }
-    for (int j = 0; j <= 160; ++j)
-        for (int i = 0; i <= 160; ++i) g.dxu(i, j) = g.dyu(i, j) = g.dxv(i, j) = g.dyv(i, j) = dx;
+    auto st = testsupport::dyn_state(ni, nj, dx);
     st->modbeddrag.powb = 3;
     return st;
 }
