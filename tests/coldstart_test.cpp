@@ -23,6 +23,7 @@
 
 namespace {
 
+using testsupport::steady_conduction;
 using testsupport::ThermoDomain;
 
 constexpr double kDx = 20000.0;
@@ -85,14 +86,6 @@ protected:
         return ran;
     }
 };
-
-// Steady temperature at depth z below the surface of a column that conducts
-// the geothermal flux G (J m-2 yr-1) to its surface at Ts, with the ice
-// conductivity K0 exp(-b (T + 273.15)).
-double steady_conduction(double Ts, double G, double z) {
-    const double K0 = 310141468.728, b = 0.0057;
-    return -273.15 - std::log(std::exp(-b * (Ts + 273.15)) - b * G * z / K0) / b;
-}
 
 class ColdStartEdges : public ColdStart {
 protected:

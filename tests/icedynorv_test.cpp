@@ -26,6 +26,7 @@
 #include "support/fixtures.hpp"
 #include "support/gridfile.hpp"
 #include "support/runscript.hpp"
+#include "support/thermo_setup.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -353,6 +354,241 @@ TEST(IcedynorvRun, NaNFailureThatCannotBeRetriedStopsAndKeepsTheLastGoodRestartF
     ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log.back(), "       -1199   1.5625000000000000E-002");
     EXPECT_EQ(read_file("fort.31"), rst);
+}
+
+// ---------------------------------------------------------------------------
+// The ice cold start, reached through the domain step of a new run whose
+// cold-start switch is set after the start-up.
+
+// Land 500 m above sea level on the 10 x 10 grid of 50-km cells, hard bed
+// throughout, the cold climate of the continent.
+void write_dome_inputs() {
+    write_continent();
+    testsupport::GridHeader gh;
+    gh.code = "3 0 0.0";
+    gh.niin = 12;
+    gh.njin = 12;
+    gh.spacing = "5.0 5.0";
+    write_file("topo.dat", testsupport::grid_header(gh) +
+                               testsupport::grid_rows(0, 11, 0, 11, [](int, int) { return std::string("-500.0"); }) +
+                               "111\n");
+    write_file("till.dat", mask_file(10, 10, [](int, int) { return 1; }));
+}
+
+// One long step of 10 yr in ice steps of 1 yr (temperature steps of
+// `stepratio` ice steps, 0 for none) from -120000, a new run (1) or the
+// continuation (0) of one, with a restart dump at the end.
+Script dome_script(const std::string& stepratio, double t0, int newrun) {
+    Script s = coupled_script();
+    s.a1 = "4 0 0 0";
+    s.a2 = "0 0 0 2 1";
+    s.a4 = stepratio;
+    s.d3 = "1";
+    s.g1 = "'till.dat'";
+    s.d1 = "1.0 10.0";
+    std::ostringstream d8;
+    d8 << t0 << ".0 " << t0 + 10.0 << ".0 " << newrun;
+    s.d8 = d8.str();
+    return s;
+}
+
+// A dome of ice 1500 m thick at the centre of the grid and 4 cells in
+// radius, symmetric about the faces i = 5 and j = 5.
+double dome(int i, int j) {
+    const double x = i - 5.5, y = j - 5.5;
+    return 1500.0 * std::sqrt(std::max(0.0, 1.0 - (x * x + y * y) / 16.0));
+}
+
+// The run of script s. After its start-up the stored thickness becomes the
+// dome when `put_dome` (ice on the bed of a new run), and the cold-start
+// switch of domain 1 becomes `sw` unless that is -1.
+std::string dome_run(const Script& s, bool put_dome, int sw, std::unique_ptr<ice::ModelState>& st) {
+    fio::reset();
+    st = ice::make_model_state();
+    std::string out = with_console(s.text(), [&] {
+        ice::harlinstartup(*st);
+        if (put_dome)
+            for (int j = 0; j <= 11; ++j)
+                for (int i = 0; i <= 11; ++i) st->modicestore.hs(i, j, 1) = dome(i, j);
+        if (sw >= 0) st->modflags.ifcoldstartice(1) = sw;
+        ice::harlinrun(*st);
+    });
+    fio::reset();
+    return out;
+}
+
+// The run's console without the lines that carry the processor time.
+std::string without_cpu_times(const std::string& out) {
+    std::string r;
+    for (const auto& l : lines_starting(out, ""))
+        if (l.find("preicedyn") == std::string::npos && l.find("posticedyn") == std::string::npos) r += l + "\n";
+    return r;
+}
+
+TEST(IcedynorvColdStart, WithoutTemperatureStepsTheColdStartLeavesShallowIceVelocitiesAndConductionProfiles) {
+    // With the temperature steps off nothing but the cold start moves the
+    // temperatures or the previous-step velocities: the stored state at the
+    // end of the first long step shows what it did.
+    TmpDir dir;
+    write_dome_inputs();
+    std::unique_ptr<ice::ModelState> cold, plain;
+    const Script s = dome_script("0", -120000, 1);
+    const std::string out = dome_run(s, true, 1, cold);
+    ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out.substr(out.size() - 2000);
+    EXPECT_EQ(out.find("thermequil"), std::string::npos) << out;  // every equilibration came to rest
+    dome_run(s, true, 0, plain);
+    ASSERT_EQ(cold->modflags.isthermi, 0);
+
+    // Previous-step velocities from the shallow-ice kernels of the initial
+    // dome: outward from the summit, the same on both sides and both ways,
+    // no sliding (the sliding constants are 0), within the limit, and on
+    // every level bint's integral of the rate factor from the base (kept
+    // for the run) times the one factor of the face. The rate-factor table
+    // carries the prefactor of the hybrid core's scaled units, while the
+    // kernels take the surface slope over metres: the speeds come out near
+    // 1e-25 m/yr, as the kernels give them.
+    const auto& uo = cold->modicestore.uolds;
+    const auto& vo = cold->modicestore.volds;
+    const auto& bz = cold->domwork.BZU;
+    int faces = 0;
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 9; ++i) {
+            const double us = uo(i, j, 1, 1);
+            if (dome(i, j) < 200.0 || dome(i + 1, j) < 200.0) continue;
+            if (i == 5) {  // the faces through the summit
+                EXPECT_LT(std::fabs(us), 1e-12 * uo(6, j, 1, 1));
+                continue;
+            }
+            ++faces;
+            EXPECT_EQ(us > 0.0, i > 5) << i << "," << j;
+            EXPECT_LE(std::fabs(us), 2000.0);
+            EXPECT_NEAR(uo(10 - i, j, 1, 1), -us, 1e-9 * std::fabs(us)) << i << "," << j;
+            EXPECT_NEAR(vo(j, i, 1, 1), us, 1e-9 * std::fabs(us)) << i << "," << j;
+            EXPECT_EQ(uo(i, j, 65, 1), 0.0);
+            ASSERT_GT(bz(i, j, 1), 0.0);
+            for (int k = 1; k <= 65; ++k)
+                ASSERT_NEAR(uo(i, j, k, 1), bz(i, j, k) * (us / bz(i, j, 1)), 1e-12 * std::fabs(us))
+                    << i << "," << j << " level " << k;
+        }
+    EXPECT_GT(faces, 20);
+    for (double x : plain->modicestore.uolds.flat()) ASSERT_EQ(x, 0.0);
+
+    // The closing equilibration after the last sub-step held the end
+    // geometry (the temperature step's previous thickness is the end
+    // thickness, which the mass balance of ten years has moved), with no
+    // velocities on the 65 levels. Every column of ice whose steady
+    // conduction profile stays below the pressure-melting point settled on
+    // that profile, which conducts the geothermal flux to its surface, and
+    // the bed below conducts the flux linearly; the thicker columns reach
+    // the pressure-melting point at the base and melt it. Without the cold
+    // start the columns keep the isothermal start of a new run.
+    const auto& T = cold->modicetherm.tcs;
+    const auto& Tp = plain->modicetherm.tcs;
+    int frozen = 0, melting = 0;
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 10; ++i) {
+            const double H = cold->modicestore.hs(i, j, 1);
+            EXPECT_EQ(cold->saved.thermo.HOLD(i, j, 1), H) << i << "," << j;
+            if (H < 300.0) continue;
+            EXPECT_NE(H, dome(i, j));
+            EXPECT_EQ(Tp(i, j, 65, 1), Tp(i, j, 1, 1));
+            EXPECT_GT(T(i, j, 65, 1), Tp(i, j, 65, 1) + 5.0);
+            const double G = cold->modbedtherm.ghf(i, j, 1), Ts = T(i, j, 1, 1), pmp = -0.00087 * H;
+            double depth = 0.0;
+            for (int m = 1; m <= 17; ++m) {
+                depth += cold->modbedtherm.dz(m);
+                EXPECT_NEAR(T(i, j, 65 + m, 1), T(i, j, 65, 1) + depth * G / cold->modbedtherm.tkb, 0.01)
+                    << "bed level " << m;
+            }
+            if (testsupport::steady_conduction(Ts, G, H) > pmp) {
+                ++melting;
+                EXPECT_NEAR(T(i, j, 65, 1), pmp, 0.01) << i << "," << j;
+                EXPECT_LT(cold->modgb.gbs(i, j, 1), 0.0) << i << "," << j;
+                continue;
+            }
+            ++frozen;
+            for (int k = 1; k <= 65; ++k)
+                EXPECT_NEAR(T(i, j, k, 1), testsupport::steady_conduction(Ts, G, (k - 1) * H / 64.0), 0.01)
+                    << "column " << i << "," << j << " level " << k;
+            EXPECT_EQ(cold->modgb.gbs(i, j, 1), 0.0);
+        }
+    EXPECT_GT(frozen, 10);
+    EXPECT_GT(melting, 10);
+}
+
+TEST(IcedynorvColdStart, WithTemperatureStepsTheColdStartWarmsTheBaseOfTheDome) {
+    TmpDir dir;
+    write_dome_inputs();
+    std::unique_ptr<ice::ModelState> cold, plain;
+    const Script s = dome_script("2", -120000, 1);
+    const std::string out = dome_run(s, true, 1, cold);
+    ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out.substr(out.size() - 2000);
+    EXPECT_EQ(out.find("thermequil"), std::string::npos) << out;
+    dome_run(s, true, 0, plain);
+    ASSERT_EQ(cold->modflags.isthermi, 1);
+    const auto& T = cold->modicetherm.tcs;
+    const auto& Tp = plain->modicetherm.tcs;
+    int columns = 0;
+    for (int j = 1; j <= 10; ++j)
+        for (int i = 1; i <= 10; ++i) {
+            const double H = cold->modicestore.hs(i, j, 1);
+            if (H < 300.0) continue;
+            ++columns;
+            // Ten years of temperature steps from the start of a new run
+            // leave columns near the isothermal start; the equilibrated
+            // columns are far warmer at the base, up to the pressure-melting
+            // point.
+            const double Ts = T(i, j, 1, 1);
+            EXPECT_LT(Tp(i, j, 65, 1), Tp(i, j, 1, 1) + 5.0) << i << "," << j;
+            EXPECT_GT(T(i, j, 65, 1), Tp(i, j, 65, 1) + 5.0) << i << "," << j;
+            EXPECT_GT(T(i, j, 65, 1), Ts + 10.0) << i << "," << j;
+            EXPECT_LE(T(i, j, 65, 1), -0.00087 * H + 1e-9) << i << "," << j;
+        }
+    EXPECT_GT(columns, 20);
+}
+
+// The files a run writes, by name: the restart file and the channels.
+std::vector<std::string> run_files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("fort.", 0) == 0) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(IcedynorvColdStart, TheRunIsUnchangedWhenTheSwitchIsOffOrTheRunContinues) {
+    // The switch at 0 for a new run, and set for a continuation run: the
+    // cold start never runs, and the run writes what it writes without
+    // the switch, byte for byte.
+    TmpDir dir;
+    write_dome_inputs();
+    std::unique_ptr<ice::ModelState> st;
+    dome_run(dome_script("2", -120000, 1), true, -1, st);
+    const std::string restart = read_file("fort.31");
+    struct Case {
+        const char* what;
+        Script s;
+        bool put_dome;
+        int sw;
+    };
+    const Case cases[] = {{"new run, switch 0", dome_script("2", -120000, 1), true, 0},
+                          {"continuation, switch 1", dome_script("2", -119990, 0), false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<std::string>> outs;
+        for (int sw : {-1, c.sw}) {
+            for (const auto& f : run_files()) std::filesystem::remove(f);
+            write_file("fort.31", restart);
+            const std::string out = dome_run(c.s, c.put_dome, sw, st);
+            ASSERT_NE(out.find("ORV successful end of RUN EXIT"), std::string::npos) << out;
+            std::vector<std::string> files{without_cpu_times(out)};
+            for (const auto& f : run_files()) files.push_back(f + "\n" + read_file(f));
+            outs.push_back(files);
+        }
+        ASSERT_EQ(outs[0].size(), outs[1].size());
+        EXPECT_GT(outs[0].size(), 5u);
+        for (std::size_t k = 0; k < outs[0].size(); ++k) EXPECT_TRUE(outs[0][k] == outs[1][k]) << outs[0][k].substr(0, 40);
+    }
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ void runheader(ModelState& st) {
     co2banner(h.ico2prop);
 }
 
-// Start-up: the run script up to its last start-up record, every domain
-// initialised, the time bookkeeping done, the histories and sea level set.
-void startup(ModelState& st) {
+}  // namespace
+
+void harlinstartup(ModelState& st) {
     auto& h = st.saved.harlin;
     st.saved.forcing.hfaca = 1.0;
 
@@ -94,6 +94,8 @@ void startup(ModelState& st) {
         fio::flush(fio::kStdout);
     }
 }
+
+namespace {
 
 // Long step isub (1-based) of the output interval starting at tym, in pass
 // iclim of nclim + 1: the domain steps, the step end time, the restart
@@ -161,11 +163,9 @@ bool restartdue(i32 itrestartout, double tnew, double tf) {
     return false;
 }
 
-void harlin(ModelState& st) {
+void harlinrun(ModelState& st) {
     auto& h = st.saved.harlin;
     const auto& cv = st.modcorevar;
-
-    startup(st);
 
     const ForcingSettings forcing = forcing_settings(h);
     // The number of passes is fixed here; the last-pass test reads the count
@@ -188,6 +188,11 @@ void harlin(ModelState& st) {
     outtbed0(st, h.tnew, kBedTempChannel);
     if (st.modflags.ifendout == 1) outrunsummary(st);
     say({"********** ORV successful end of RUN EXIT **************"});
+}
+
+void harlin(ModelState& st) {
+    harlinstartup(st);
+    harlinrun(st);
 }
 
 }  // namespace ice

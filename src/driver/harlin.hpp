@@ -27,7 +27,16 @@ void timebook(ModelState& st);
 // True when the restart schedule dumps after a long step ending at tnew.
 bool restartdue(std::int32_t itrestartout, double tnew, double tf);
 
-// The whole run; returns after the closing line (the caller exits with 0).
+// Start-up: the run script up to its last start-up record, every domain
+// initialised, the time bookkeeping done, the histories and sea level set.
+void harlinstartup(ModelState& st);
+
+// The main loop after the start-up, then the end of the run: the
+// bed-temperature file, the summary when asked for and the closing line.
+void harlinrun(ModelState& st);
+
+// The whole run, harlinstartup then harlinrun; returns after the closing
+// line (the caller exits with 0).
 void harlin(ModelState& st);
 
 }  // namespace ice

@@ -38,6 +38,15 @@ namespace testsupport {
 
 inline constexpr double kSecondsPerYear = 31556926.0;
 
+// Steady temperature (degrees C) at depth z (m) below the surface of an ice
+// column that conducts the geothermal flux G (J m-2 yr-1) to its surface at
+// Ts, with the ice conductivity K0 exp(-b (T + 273.15)) of the temperature
+// step: the integral of K dT = G dz.
+inline double steady_conduction(double Ts, double G, double z) {
+    const double K0 = 310141468.728, b = 0.0057;
+    return -273.15 - std::log(std::exp(-b * (Ts + 273.15)) - b * G * z / K0) / b;
+}
+
 // A fresh state with the current grid set to ni x nj cells.
 inline std::unique_ptr<ice::ModelState> state_on_grid(int ni, int nj) {
     auto st = ice::make_model_state();
