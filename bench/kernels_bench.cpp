@@ -5,6 +5,8 @@
 // temperate) with a flow field that stretches, shears and slides.
 //   Coefficients  basecoef (sliding coefficients, grounded fractions) and
 //                 one first pass of setcoefs (viscosity, drag, membrane stress)
+//   Setcoefs      one later pass of setcoefs with the sliding coefficients
+//                 unchanged, as in the velocity iterations of a hybrid step
 //   Setarh        the layer flow factor of every ice cell
 #include <benchmark/benchmark.h>
 
@@ -125,14 +127,17 @@ struct Marine {
     }
 
     void coefficients() {
+        ice::basecoef(*st, f->h, f->hb, f->tv, f->tv, st->modcorevar.sealev, 1.0, 111);
+        setcoefs(1);
+    }
+    void setcoefs(int pass) {
         ice::ModelState& s = *st;
         auto& hy = s.modvaskvarhydrol;
         auto& vd = s.modvaskvardyn;
-        ice::basecoef(s, f->h, f->hb, f->tv, f->tv, s.modcorevar.sealev, 1.0, 111);
         ice::setcoefs(s, f->coef1, f->coef2, f->coefbu, f->coefbv, vd.heath, f->maskh, s.modvaskvartherm.arhap,
                       f->h, vd.hbsd, hy.hw, vd.masku, vd.maskv, f->ua, f->va, f->ud, f->vd, hy.fracgu, hy.fracgv,
                       f->uiz, f->viz, vd.sih, vd.siu, vd.siv, f->hu, f->hv, hy.crhu, hy.crhv, vd.muind, vd.mvind,
-                      f->maskc, 1);
+                      f->maskc, pass);
     }
 };
 
@@ -144,6 +149,16 @@ void Coefficients(benchmark::State& state) {
     }
 }
 BENCHMARK(Coefficients)->Unit(benchmark::kMicrosecond);
+
+void Setcoefs(benchmark::State& state) {
+    Marine m;
+    m.coefficients();
+    for (auto _ : state) {
+        m.setcoefs(2);
+        benchmark::DoNotOptimize(m.f->coefbu(80, 80));
+    }
+}
+BENCHMARK(Setcoefs)->Unit(benchmark::kMicrosecond);
 
 void Setarh(benchmark::State& state) {
     Marine m;

@@ -2,8 +2,8 @@
 // stretching, simple shear and vertical shear worked out by hand, the
 // motionless floor, the drag of grounded, floating, pinned and partly
 // grounded faces (finite for a sliding coefficient of 0), the faces with a
-// shelf-flow unknown, a second pass, and the pinning fraction against the
-// Gaussian tail it approximates.
+// shelf-flow unknown, a second pass, the sliding factors kept between
+// calls, and the pinning fraction against the Gaussian tail it approximates.
 #include "dynamics/setcoefs.hpp"
 
 #include <gtest/gtest.h>
@@ -251,6 +251,44 @@ TEST_F(Setcoefs, SecondPassEqualsAFreshFirstPass) {
     run_on(*fresh, *again, 1);
     EXPECT_EQ(std::memcmp(&fresh->saved.setcoefs, &st->saved.setcoefs, sizeof(ice::SetcoefsSaved)), 0);
     EXPECT_EQ(std::memcmp(again.get(), in.get(), sizeof(Inputs)), 0);
+}
+
+TEST_F(Setcoefs, KeptSlidingFactorsFollowTheCoefficientsAndTheExponent) {
+    // The sliding factors kept from one call to the next: after a change of
+    // some coefficients (to another value, to 0, to not a number, and back)
+    // or of the exponent, the drag is bit for bit that of a fresh state.
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            in->ua(i, j) = 40.0 + 3.0 * i;
+            in->va(i, j) = -10.0 + 2.0 * j;
+            in->crhu(i, j) = 1e-9 * (1 + (i + j) % 4);
+            in->crhv(i, j) = 2e-9 * (1 + (i * j) % 3);
+        }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Change {
+        const char* what;
+        int face;  // 0 u, 1 v
+        int i, j;
+        double crh;
+        int powb;
+    };
+    const Change changes[] = {{"another coefficient", 0, 3, 2, 7e-9, 2},      {"no sliding", 1, 2, 2, 0.0, 2},
+                              {"not a number", 0, 5, 3, nan, 2},              {"not a number again", 0, 5, 3, nan, 2},
+                              {"back from not a number", 0, 5, 3, 1e-9, 2},  {"the exponent", 0, 3, 2, 7e-9, 3},
+                              {"the exponent back", 1, 4, 4, 5e-9, 2}};
+    run(1);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        (c.face == 0 ? in->crhu : in->crhv)(c.i, c.j) = c.crh;
+        st->modbeddrag.powb = c.powb;
+        run(1);
+        auto fresh = dyn_state(kNi, kNj, kDx);
+        fresh->modbeddrag.powb = c.powb;
+        auto again = std::make_unique<Inputs>(*in);
+        run_on(*fresh, *again, 1);
+        EXPECT_EQ(std::memcmp(&again->coefbu, &in->coefbu, sizeof(in->coefbu)), 0);
+        EXPECT_EQ(std::memcmp(&again->coefbv, &in->coefbv, sizeof(in->coefbv)), 0);
+    }
 }
 
 TEST(Fracpin, BranchesAndTheGaussianTail) {

@@ -1,6 +1,7 @@
 #include "dynamics/setcoefs.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "dynamics/basecoef.hpp"
 #include "state/modelstate.hpp"
@@ -122,13 +123,30 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
     // The exponents -1/powb and -(1 - 1/powb)/2 are real quotients.
     const double rpow = -1.0 / static_cast<double>(powb);
     const double cmin = crhmin(powb);
-    auto drag = [&](double fracg, double hw1, double hw2, double rel1, double rel2, double crh, double ub,
-                    double vb) {
+    // The sliding factor crh^rpow of a face, worked out again only when the
+    // face's coefficient is not the one of the kept factor (a coefficient
+    // that is not a number never matches, and is worked out every time).
+    SlideFactors& sf = st.domwork.slide;
+    if (sf.powb != powb) {
+        sf.crhu.fill(std::numeric_limits<double>::quiet_NaN());
+        sf.crhv.fill(std::numeric_limits<double>::quiet_NaN());
+        sf.powb = powb;
+    }
+    auto slidefactor = [&](FaceMap<double>& factor, FaceMap<double>& key, int i, int j, double crh) {
+        if (!(key(i, j) == crh)) {
+            factor(i, j) = std::pow(crh > 0.0 ? crh : cmin, rpow);
+            key(i, j) = crh;
+        }
+        return factor(i, j);
+    };
+    auto drag = [&](double fracg, double hw1, double hw2, double rel1, double rel2, FaceMap<double>& factor,
+                    FaceMap<double>& key, int i, int j, double crh, double ub, double vb) {
         double fpin = 0.0;
         fracpin(fpin, 0.5 * (hw1 + hw2), 0.5 * (rel1 + rel2));
         if (fracg == 0.0 && fpin == 0.0) return kFloatDrag;
-        const double c = crh > 0.0 ? crh : cmin;
-        const double beta = fmax2(std::pow(c, rpow) * std::pow(fmax2(ub * ub + vb * vb, kSpeed2Min), zpow2), kFloatDrag);
+        const double beta = fmax2(slidefactor(factor, key, i, j, crh) *
+                                      std::pow(fmax2(ub * ub + vb * vb, kSpeed2Min), zpow2),
+                                  kFloatDrag);
         return fracg != 0.0 ? beta : (1.0 - fpin) * kFloatDrag + fpin * beta;
     };
     for (int j = 1; j <= nj; ++j)
@@ -139,8 +157,8 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
                 const double ub = ua(i, j) - ud(i, j);
                 const double vb = 0.25 * ((va(i, j) - vd(i, j)) + (va(i + 1, j) - vd(i + 1, j)) +
                                           (va(i, j - 1) - vd(i, j - 1)) + (va(i + 1, j - 1) - vd(i + 1, j - 1)));
-                coefbu(i, j) = drag(fracgu(i, j), hw(i, j), hw(i + 1, j), hbsd(i, j), hbsd(i + 1, j), crhu(i, j),
-                                    ub, vb);
+                coefbu(i, j) = drag(fracgu(i, j), hw(i, j), hw(i + 1, j), hbsd(i, j), hbsd(i + 1, j), sf.u, sf.crhu,
+                                    i, j, crhu(i, j), ub, vb);
             }
             siu(i, j) = muind(i, j) > 0 ? 0.5 * (sih(i, j) + sih(i + 1, j)) : 0.0;
         }
@@ -152,8 +170,8 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
                 const double vb = va(i, j) - vd(i, j);
                 const double ub = 0.25 * ((ua(i, j) - ud(i, j)) + (ua(i, j + 1) - ud(i, j + 1)) +
                                           (ua(i - 1, j) - ud(i - 1, j)) + (ua(i - 1, j + 1) - ud(i - 1, j + 1)));
-                coefbv(i, j) = drag(fracgv(i, j), hw(i, j), hw(i, j + 1), hbsd(i, j), hbsd(i, j + 1), crhv(i, j),
-                                    ub, vb);
+                coefbv(i, j) = drag(fracgv(i, j), hw(i, j), hw(i, j + 1), hbsd(i, j), hbsd(i, j + 1), sf.v, sf.crhv,
+                                    i, j, crhv(i, j), ub, vb);
             }
             siv(i, j) = mvind(i, j) > 0 ? 0.5 * (sih(i, j) + sih(i, j + 1)) : 0.0;
         }

@@ -50,6 +50,9 @@ void fracpin(double& fpin, double x, double s);
 //   muind, mvind shelf-flow unknown of the faces (0 none)
 //   maskc        1 at the corners whose four cells hold ice
 //   pass         pass number of the velocity iteration, 1 or 2
+// The sliding factors crh^(-1/powb) of the faces are kept between calls in
+// the domain step's working fields (DomainWork::slide), each with the
+// coefficient it belongs to.
 void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, FaceMap<double>& coefbu,
               FaceMap<double>& coefbv, CellMap<double>& heath, const CellMap<i32>& maskh,
               const CellMap<double>& arhap, const HaloMap<double>& hn1, const CellMap<double>& hbsd,

@@ -17,6 +17,19 @@ namespace ice {
 
 template <typename T> using FaceMapIce = FArray<T, kFace, kFace, kLevIce>;
 
+// The sliding factor crh^(-1/powb) of the basal drag at the u and v faces
+// (a sliding coefficient crh of 0 or less taken as crhmin), with the
+// coefficient and the exponent each value was worked out for. The sliding
+// coefficients change once per hybrid step, while the drag is worked out
+// again on every pass of its velocity iterations: a face's factor is worked
+// out anew whenever its coefficient or the exponent is not the one it
+// belongs to, so a factor never outlives its coefficient.
+struct SlideFactors {
+    FaceMap<double> u, v;        // crh^(-1/powb)
+    FaceMap<double> crhu, crhv;  // the coefficients they belong to
+    std::int32_t powb{};         // the exponent they belong to; 0 before the first use
+};
+
 struct DomainWork {
     HaloMap<double> Hn1;  // m; thickness advanced by the hybrid step
     HaloMap<double> hb;   // m; bed elevation, -modicefields.hp (positive above sea level)
@@ -60,6 +73,8 @@ struct DomainWork {
     FaceMap<double> bzucol, bzvcol;
 
     double tnew{};   // yr; end time of the current sub-step
+
+    SlideFactors slide;  // kept by setcoefs
 };
 
 }  // namespace ice
