@@ -23,6 +23,40 @@ inline double powerlaw(double P) {
     return 0.0;
 }
 
+// Two doubles side by side, worked on lane by lane with the same operations
+// as one double: the levels k and k+1 of a column advance together.
+using V2 = double __attribute__((vector_size(16)));
+using V2Mask = std::int64_t __attribute__((vector_size(16)));
+
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+inline V2 splat2(double x) { return V2{x, x}; }
+// |x| by clearing the sign bits, as fabs does.
+inline V2 abs2(V2 x) {
+    const V2Mask m = ~V2Mask{INT64_MIN, INT64_MIN};
+    V2Mask b;
+    std::memcpy(&b, &x, sizeof b);
+    b &= m;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+// std::max(x, 0.0) of each lane: (x < 0) ? 0 : x.
+inline V2 max0_2(V2 x) {
+    const V2 z = splat2(0.0);
+    return x < z ? z : x;
+}
+// powerlaw() of each lane.
+inline V2 powerlaw2(V2 P) {
+    const V2 t = splat2(1.0) - splat2(0.1) * P;
+    const V2 t2 = t * t;
+    const V2 p = (t2 * t) * t2;
+    return P < splat2(10.0) ? p : splat2(0.0);
+}
+
 // Copies levels 1..65 of columns 0..ni+1 of row `row` of T into a window row.
 template <typename Window>
 void load_window_row(Window& X, const TempField& T, int row, int ni) {
@@ -210,9 +244,17 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
         cp[k] = ice_cp(tk);
         kc[k] = ice_conductivity(tk);
     }
-    for (int k = 2; k <= NCZ; ++k) {
-        s.CIRYDZ2(k) = kRhoIce * cp[k] * dz2;
-        s.TKPI(k) = 2.0 * kc[k] * kc[k - 1] / (kc[k] + kc[k - 1]);
+    {
+        // Levels 2..65 in pairs.
+        double* cir = &s.CIRYDZ2(1);
+        double* tkp = &s.TKPI(1);
+        const V2 rho = splat2(kRhoIce), dz2v = splat2(dz2), two = splat2(2.0);
+        for (int k = 2; k <= NCZ - 1; k += 2) {
+            const V2 ck = load2(&cp[k]);
+            const V2 kk = load2(&kc[k]), km = load2(&kc[k - 1]);
+            store2(&cir[k - 1], rho * ck * dz2v);
+            store2(&tkp[k - 1], two * kk * km / (kk + km));
+        }
     }
 
     if (n == 1) {
@@ -224,9 +266,38 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     const ConstFaceColumn heati{&st.modicetherm.heati(i, j, 1)};
     // Interface velocities per level spacing, positive downwards: the lower
     // face of level k is the upper face of level k+1.
-    double wl[NCZ + 1];
+    double wl[NCZ + 2];
     for (int k = 2; k <= NCZ; ++k) wl[k] = -w(k) / dz;
-    for (int k = 2; k <= NCZ - 1; ++k) {
+    const double* cir = &s.CIRYDZ2(1) - 1;  // indexed by level
+    const double* tkp = &s.TKPI(1) - 1;
+    const double* advx = &s.ADVX(1) - 1;
+    const double* advy = &s.ADVY(1) - 1;
+    double* pa = &a(1) - 1;
+    double* pb = &b(1) - 1;
+    double* pc = &c(1) - 1;
+    double* pr = &r(1) - 1;
+    // Levels 2..63 in pairs, then level 64.
+    {
+        const V2 rdtnv = splat2(rdtn), dtnv = splat2(dtn), heathv = splat2(heath), rho = splat2(kRhoIce);
+        for (int k = 2; k <= NCZ - 3; k += 2) {
+            const V2 wup = load2(&wl[k]);
+            const V2 wdn = load2(&wl[k + 1]);
+            const V2 cir2 = load2(&cir[k]);
+            const V2 Dup = load2(&tkp[k]) / cir2;
+            const V2 Ddn = load2(&tkp[k + 1]) / cir2;
+            const V2 Pup = abs2(wup) / Dup;
+            const V2 Pdn = abs2(wdn) / Ddn;
+            const V2 ak = -Dup * powerlaw2(Pup) - max0_2(wup);
+            const V2 ck = -Ddn * powerlaw2(Pdn) - max0_2(-wdn);
+            store2(&pa[k], ak);
+            store2(&pc[k], ck);
+            store2(&pb[k], rdtnv - ak - ck);
+            const V2 hk{heati[k], heati[k + 1]};
+            store2(&pr[k], load2(&tc[k]) / dtnv + (hk + heathv) / (rho * load2(&cp[k])) - load2(&advx[k]) -
+                               load2(&advy[k]));
+        }
+    }
+    for (int k = NCZ - 1; k <= NCZ - 1; ++k) {
         const double wup = wl[k];
         const double wdn = wl[k + 1];
         const double Dup = s.TKPI(k) / s.CIRYDZ2(k);
