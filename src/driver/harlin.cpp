@@ -13,8 +13,10 @@
 #include "driver/setflags.hpp"
 #include "dynamics/icedynorv.hpp"
 #include "fio/fio.hpp"
+#include "output/fieldfile.hpp"
 #include "output/runsummary.hpp"
 #include "state/errors.hpp"
+#include "state/gengrid.hpp"
 #include "state/grid.hpp"
 #include "state/initice.hpp"
 #include "state/inparm.hpp"
@@ -121,6 +123,42 @@ void longstep(ModelState& st, i32 iclim, i32 isub) {
     }
 }
 
+// The extra dumps: at five passes of the main loop (the run's start, the
+// passes nearest to each quarter of the run and its end) the stored
+// thickness, bed depth and the lat-lon sea level of every domain, one
+// snapshot per pass after the file header of the first, on channel
+// 119 + 10 ki. The lat-lon grid is the domain's grid, so the halo-grid fields
+// are written from their cell 1 (position 2) on.
+void hhpdumps(ModelState& st, i32 iclim) {
+    constexpr i32 kDumps = 5;
+    const i32 nclim = st.modicelegacy.nclim;
+    const auto& g = st.modgridm;
+    for (i32 k = 0; k < kDumps; ++k) {
+        const i32 npass = nint(static_cast<double>(k) * static_cast<double>(nclim) / (kDumps - 1));
+        if (npass != iclim - 1) continue;
+        for (i32 ki = 1; ki <= NICE; ++ki) {
+            cdim(st, ki);
+            const std::span<const double> hs{&st.modicestore.hs(0, 0, ki), kHaloSheet};
+            const std::span<const double> hps{&st.modicestore.hps(0, 0, ki), kHaloSheet};
+            const std::span<const double> sl{&st.modcorevar.sealevll(0, 0, ki), kHaloSheet};
+            out3f2(st, st.saved.harlin.tym, hs, hps, sl, "ice thickness, bed depth, sea level", k == 0 ? 1 : 0, 6, 0,
+                   kHalo.hi + 1, kHalo.hi + 1, g.nlli, g.nllj, 2, g.xlonllmi(ki), g.xlonllma(ki), g.ylatllmi(ki),
+                   g.ylatllma(ki), 119 + 10 * ki);
+        }
+    }
+}
+
+// The uplift-rate field of every domain on the lat-lon grid, on channel
+// 118 + 10 ki.
+void rdotfile(ModelState& st) {
+    const auto& g = st.modgridm;
+    for (i32 ki = 1; ki <= NICE; ++ki) {
+        cdim(st, ki);
+        outf2(st, st.saved.harlin.tnew, st.harlinfields.FRDOT.flat(), "interped dR/dt", 1, 7, 2, mLLNA, mLLNB, 1,
+              g.nlli, g.nllj, g.xlonllmi(ki), g.xlonllma(ki), g.ylatllmi(ki), g.ylatllma(ki), 118 + 10 * ki, ki);
+    }
+}
+
 }  // namespace
 
 ForcingSettings forcing_settings(const HarlinSaved& h) {
@@ -163,7 +201,7 @@ bool restartdue(i32 itrestartout, double tnew, double tf) {
     return false;
 }
 
-void harlinrun(ModelState& st) {
+void harlinrun(ModelState& st, const HarlinSwitches& sw) {
     auto& h = st.saved.harlin;
     const auto& cv = st.modcorevar;
 
@@ -181,18 +219,20 @@ void harlinrun(ModelState& st) {
             h.sealevsaved = true;
         }
         fio::write_fmt(fio::kStdout, "('tym, ',F9.0)", {h.tym});
+        if (sw.iHhpout == 1) hhpdumps(st, iclim);
         if (iclim == st.modicelegacy.nclim + 1) continue;
         for (i32 isub = 1; isub <= h.nsub; ++isub) longstep(st, iclim, isub);
     }
 
+    if (sw.ifRdotcalc == 1) rdotfile(st);
     outtbed0(st, h.tnew, kBedTempChannel);
-    if (st.modflags.ifendout == 1) outrunsummary(st);
+    if (st.modflags.ifendout == 1) outrunsummary(st, sw.ifRdotcalc);
     say({"********** ORV successful end of RUN EXIT **************"});
 }
 
-void harlin(ModelState& st) {
+void harlin(ModelState& st, const HarlinSwitches& sw) {
     harlinstartup(st);
-    harlinrun(st);
+    harlinrun(st, sw);
 }
 
 }  // namespace ice

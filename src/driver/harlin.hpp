@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "driver/saved.hpp"
 #include "fio/fstring.hpp"
 #include "state/records.hpp"
 
@@ -27,16 +28,23 @@ void timebook(ModelState& st);
 // True when the restart schedule dumps after a long step ending at tnew.
 bool restartdue(std::int32_t itrestartout, double tnew, double tf);
 
+// The main program's own switches, fixed for this build (driver/saved.hpp);
+// a check of the branches they guard passes other values.
+struct HarlinSwitches {
+    std::int32_t ifRdotcalc = kIfRdotcalc;  // 1: the uplift-rate field file at the end of the run (channel 118 + 10 ki)
+    std::int32_t iHhpout = kIHhpout;        // 1: five thickness, bed and sea-level dumps (channel 119 + 10 ki)
+};
+
 // Start-up: the run script up to its last start-up record, every domain
 // initialised, the time bookkeeping done, the histories and sea level set.
 void harlinstartup(ModelState& st);
 
 // The main loop after the start-up, then the end of the run: the
 // bed-temperature file, the summary when asked for and the closing line.
-void harlinrun(ModelState& st);
+void harlinrun(ModelState& st, const HarlinSwitches& sw = {});
 
 // The whole run, harlinstartup then harlinrun; returns after the closing
 // line (the caller exits with 0).
-void harlin(ModelState& st);
+void harlin(ModelState& st, const HarlinSwitches& sw = {});
 
 }  // namespace ice

@@ -51,6 +51,12 @@ struct AccumrSaved {
     std::int32_t ISTART = 1;
 };
 
+// Switches of the main program, fixed for this build: 1 would compute the
+// uplift-rate field and write it at the end of the run (ifRdotcalc), and
+// write the extra thickness, bed and sea-level dumps (iHhpout).
+inline constexpr std::int32_t kIfRdotcalc = 0;
+inline constexpr std::int32_t kIHhpout = 0;
+
 // Values the main program keeps for the whole run: the run options and extra
 // run settings of the run script (records A2, A4, A5, A8, A10, B1, B2, B5,
 // B6), the boundary-condition codes filled by iconst and the time
@@ -77,6 +83,14 @@ struct HarlinSaved {
     std::int32_t iout = 0;              // output interval, years
     std::int32_t nsub = 0;              // long steps per output interval
     FArray<double, Range{1, 2}> AVCONVK;  // mean solver iterations per converged step (run summary; entry 2 stays 0)
+};
+
+// The main program's uplift-rate field (mm/yr) on the longitude-latitude
+// grid, written at the end of the run when ifRdotcalc is 1. Nothing fills
+// it, as there are no uplift-rate sites, so it stays 0. Large, so it is held
+// beside the saved values and a reset of HarlinSaved stays cheap.
+struct HarlinFields {
+    CellMap<double> FRDOT;
 };
 
 }  // namespace ice

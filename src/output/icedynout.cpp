@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fio/fio.hpp"
+#include "output/regiondiag.hpp"
 #include "output/series.hpp"
 #include "output/snapshots.hpp"
 #include "output/surge.hpp"
@@ -21,6 +22,11 @@ using i32 = std::int32_t;
 constexpr double kWarmBaseStart = -21000.0;  // yr; the warm-base flags follow the base after this time
 constexpr double kWarmBaseThick = 101.0;     // m; thinner ice never counts as warm-based
 constexpr double kWarmBaseTemp = -0.01;      // degrees C relative to melting
+
+// The Iceland box of the sub-region series, written for a region domain
+// whose east edge lies east of 12 degrees W.
+constexpr i32 kIcelandBox = 2;
+constexpr double kIcelandBoxEast = -12.0;
 
 // The remainder of the rounded time by a cadence; an interval of 0 (refused
 // at start-up) meets no time.
@@ -45,7 +51,7 @@ void warmbase(ModelState& st, double t, double tf, i32 ki) {
 
 }  // namespace
 
-void icedynout(ModelState& st, IcedynoutContext& ctx, double t, double tf, i32 ki) {
+void icedynout(ModelState& st, IcedynoutContext& ctx, double t, double tf, i32 ki, i32 region) {
     const i32 itr = nint(t);
     const auto& io = st.modioflags;
     const auto& sn = st.modstation;
@@ -80,13 +86,23 @@ void icedynout(ModelState& st, IcedynoutContext& ctx, double t, double tf, i32 k
     const i32 iser = itr >= -14689 && itr <= -13511 ? 0 : cadence_remainder(itr, lg.nrec2);
     ctx.iflush = itr % 5000;
 
-    // A region domain would take its snapshot times, a snapshot at year 0 and
-    // its regional series in place of the cadences below; no domain of this
-    // build is a region domain (the region indices are 0).
-    if (imap == 0) outhfs5(st, t, f.hp, f.h, uv.u, uv.v, 127, ki);
-    if (itr == -60000 || itr == -40000 || itr == -20000) outhf3(st, t, f.hd, f.h, uv.u, uv.v, 121, ki);
+    // The region domain takes its map snapshots at fixed times, a further
+    // fixed-time snapshot at year 0, and its regional series (the gate flux,
+    // the region's series and, for a domain reaching east of 12 degrees W,
+    // the Iceland box on channel 103) in place of the ice-sheet series.
+    const bool isregion = ki == region;
+    const bool mapdue = isregion ? itr == -85000 || itr == -65000 || itr == -19000 : imap == 0;
+    if (mapdue) outhfs5(st, t, f.hp, f.h, uv.u, uv.v, 127, ki);
+    if (itr == -60000 || itr == -40000 || itr == -20000 || (isregion && itr == 0))
+        outhf3(st, t, f.hd, f.h, uv.u, uv.v, 121, ki);
     if (iser == 0) {
-        outtv(st, t, 123, ki);
+        if (isregion) {
+            streamflux(st, uv.u, uv.v, f.h, ki, region);
+            outtvnea(st, t, 123, ki, region);
+            if (st.modgridm.xlonma(ki) > kIcelandBoxEast) outtvsubice(st, t, kIcelandBox, 103, ki, region);
+        } else {
+            outtv(st, t, 123, ki);
+        }
         outsite1(st, t, f.h, f.hd, 1, 124, ki);
         output2(st, t, uv.u, uv.v, 20 + ki, ki);
     }

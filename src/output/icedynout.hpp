@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "output/icedynout_context.hpp"
+#include "state/constants.hpp"
 
 namespace ice {
 
@@ -18,6 +19,14 @@ struct ModelState;
 // -60000, -40000 and -20000; the series every modicelegacy.nrec2 years and
 // at every call from -14689 to -13511. All cadences use t rounded to the
 // nearest year; ctx.iflush is set to that year modulo 5000.
-void icedynout(ModelState& st, IcedynoutContext& ctx, double t, double tf, std::int32_t ki);
+//
+// The region domain (ki equal to `region`, the build's region index by
+// default) takes its map snapshots at -85000, -65000 and -19000 in place of
+// the nrec cadence, a further fixed-time snapshot at year 0, and in place of
+// the ice-sheet series the gate flux (streamflux), the region's series on
+// channel 123 and, when its east edge lies east of 12 degrees W, the Iceland
+// box series on channel 103.
+void icedynout(ModelState& st, IcedynoutContext& ctx, double t, double tf, std::int32_t ki,
+               std::int32_t region = kNA);
 
 }  // namespace ice

@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "fio/fio.hpp"
+#include "output/regiondiag.hpp"
+#include "output/runrecords.hpp"
 #include "output/series.hpp"
+#include "state/gengrid.hpp"
 #include "state/grid.hpp"
 #include "state/modelstate.hpp"
 
@@ -25,6 +28,64 @@ constexpr std::string_view kNoconv = "number of noconv. for ki=1,2: ";
 
 void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, items); }
 
+// The ice-core sites of the region domain's summary: their label line
+// layouts and positions (degrees longitude and latitude).
+struct CoreSite {
+    std::string_view layout;
+    double xlon, ylat;
+};
+constexpr CoreSite kCoreSites[] = {
+    {"('#GRIP hd, H, Tb',2(1X,F6.1),1X,F5.1)", -37.64, 72.58},
+    {"('#NGRIP hd, H, Tb',2(1X,F6.1),1X,F5.1)", -42.533, 75.017},
+    {"('#DYE3 hd, H, Tb',2(1X,F6.1),1X,F5.1)", -43.817, 65.183},
+    {"('#CAMPC hd, H, Tb',2(1X,F6.1),1X,F5.1)", -61.133, 77.167},
+    {"('#NEEM hd, H, Tb',2(1X,F6.1),1X,F5.1)", -51.1, 77.75},
+};
+
+// The surface, thickness and basal temperature of the run's start at the
+// ice-core sites: the surface (thickness minus bed depth) and thickness of
+// the stored start state on the longitude-latitude grid, and the stored
+// basal temperature of domain ki, each interpolated at the site.
+void coresites(ModelState& st, i32 ki) {
+    const auto& g = st.modgridm;
+    const auto& s = st.modicestore;
+    auto& w = st.runsummarywork;
+    for (i32 j = 1; j <= g.nllj; ++j)
+        for (i32 i = 1; i <= g.nlli; ++i) {
+            w.hll(i, j) = s.hlls(i, j, ki);
+            w.hdll(i, j) = s.hlls(i, j, ki) - s.hplls(i, j, ki);
+        }
+    const std::span<const double> tb{&st.modicetherm.tcs(0, 0, NCZ, ki), kHaloSheet};
+    for (const CoreSite& c : kCoreSites) {
+        const double hd = fllinterp(st, w.hdll.flat(), c.xlon, c.ylat, ki);
+        const double h = fllinterp(st, w.hll.flat(), c.xlon, c.ylat, ki);
+        const double t = finterp(st, tb, c.xlon, c.ylat, ki);
+        fio::write_fmt(kResultsChannel, c.layout, {hd, h, t});
+    }
+}
+
+// The uplift-rate lines of a region domain: the time in thousands of years,
+// the rate (mm/yr) at the four stations, and the largest and the smallest
+// rate over the longitude-latitude grid with their cells (the first of equal
+// values in row-then-column order).
+void rdotlines(ModelState& st, i32 ki) {
+    const auto& g = st.modgridm;
+    const auto& sn = st.modstation;
+    const auto& frdot = st.harlinfields.FRDOT;
+    fio::write_fmt(kResultsChannel, "('Yk mm/yr:',F8.2)", {st.saved.harlin.tnew * 0.001});
+    fio::write_fmt(kResultsChannel, "('#Rdotb',4(1X,F7.2))",
+                   {frdot(sn.nio(ki, 1), sn.njo(ki, 1)), frdot(sn.nio(ki, 2), sn.njo(ki, 2)),
+                    frdot(sn.nio(ki, 3), sn.njo(ki, 3)), frdot(sn.nio(ki, 4), sn.njo(ki, 4))});
+    i32 imx = 1, jmx = 1, imn = 1, jmn = 1;
+    for (i32 j = 1; j <= g.nllj; ++j)
+        for (i32 i = 1; i <= g.nlli; ++i) {
+            if (frdot(i, j) > frdot(imx, jmx)) imx = i, jmx = j;
+            if (frdot(i, j) < frdot(imn, jmn)) imn = i, jmn = j;
+        }
+    fio::write_fmt(kResultsChannel, "('#Rdot1',1X,F7.2,2(1X,I3))", {frdot(imx, jmx), imx, jmx});
+    fio::write_fmt(kResultsChannel, "('#Rdot0',1X,F7.2,2(1X,I3))", {frdot(imn, jmn), imn, jmn});
+}
+
 }  // namespace
 
 void outendsum(ModelState& st, const HaloMap<double>& h, i32 ki) {
@@ -37,7 +98,7 @@ void outendsum(ModelState& st, const HaloMap<double>& h, i32 ki) {
                    {0.984375 * h(i1, j1), tit(i1, j1, NCZ - 1), tit(i1, j1, NCZ), h(i2, j2), tit(i2, j2, NCZ)});
 }
 
-void outrunsummary(ModelState& st) {
+void outrunsummary(ModelState& st, i32 ifrdotcalc, i32 region) {
     auto& hs = st.saved.harlin;
     const auto& lg = st.modicelegacy;
     const auto& cv = st.modcorevar;
@@ -73,12 +134,22 @@ void outrunsummary(ModelState& st) {
     for (i32 ki = 1; ki <= NICE; ++ki) {
         cdim(st, ki);
         outendsum(st, st.modicefields.h, ki);
-        // The region domains' start-state comparison and ice-core site lines
-        // would come here; no domain of this build is a region domain.
+        const bool isregion = ki == region;
+        // The region domain compares the final state with the start state.
+        if (isregion) icediff(st, kResultsChannel, ki);
         const i32 i1 = st.modstation.nio(ki, 1), j1 = st.modstation.njo(ki, 1);
         fio::write_fmt(kResultsChannel, "('#stn1 hd, H, Tb',2(1X,F6.1),1X,F5.1)",
                        {st.modicefields.hd(i1, j1), st.modicefields.h(i1, j1), st.modicetherm.tcs(i1, j1, NCZ, ki)});
-        outtv(st, hs.tnew, kResultsChannel, ki);
+        if (!isregion) {
+            outtv(st, hs.tnew, kResultsChannel, ki);
+            continue;
+        }
+        coresites(st, ki);
+        outtvnea(st, hs.tnew, kResultsChannel, ki, region);
+        if (ifrdotcalc == 1)
+            rdotlines(st, ki);
+        else
+            outdiagno(st, kResultsChannel, ki);
     }
 
     fio::write_list(kSummaryChannel, {kHyphens50});

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "driver/saved.hpp"
+#include "state/constants.hpp"
 #include "state/records.hpp"
 
 namespace ice {
@@ -15,7 +17,14 @@ struct ModelState;
 // The whole summary, read from the main program's saved values
 // (st.saved.harlin) and the state; sets st.saved.harlin.AVCONVK and leaves
 // the last domain selected.
-void outrunsummary(ModelState& st);
+//
+// The region domain (ki equal to `region`, the build's region index by
+// default) also gets, on channel 101, the comparison with the start state
+// (icediff) before its station line, then the lines of five ice-core sites
+// from the stored start state, the region's series in place of the ice-sheet
+// series, and either the uplift-rate lines (the main program's switch
+// `ifrdotcalc` 1) or the glaciation-time lines (outdiagno).
+void outrunsummary(ModelState& st, std::int32_t ifrdotcalc = kIfRdotcalc, std::int32_t region = kNA);
 
 // The run-log line of stations 1 and 2 of domain ki: the depth of ice
 // level 64 and the temperatures of levels 64 and 65 at station 1, the

@@ -156,4 +156,11 @@ struct OuthfmSaved {
     FArray<double, kLevBed> zb;
 };
 
+// Working sheets of the end-of-run summary of a region domain: the stored
+// start surface and thickness on the longitude-latitude grid, which the
+// ice-core site lines interpolate. Large, so held beside the saved values.
+struct RunsummaryWork {
+    CellMap<double> hdll, hll;  // m
+};
+
 }  // namespace ice

@@ -410,9 +410,9 @@ void hudhflux(ModelState& st, const LevelFaceField& u, const LevelFaceField& /*v
 }
 
 void streamflux(ModelState& st, const LevelFaceField& u, const LevelFaceField& /*v*/, const HaloMap<double>& thick,
-                std::int32_t ki) {
+                std::int32_t ki, std::int32_t region) {
     StreamfluxSaved& sv = st.saved.streamflux;
-    if (ki != kNA) {
+    if (ki != region) {
         if (st.modflags.ifhead == 1)
             fio::write_list(fio::kStdout, {"NO streamflux diagnostic bounds defined for ki=", ki});
         return;

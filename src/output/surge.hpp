@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "state/constants.hpp"
 #include "state/records.hpp"
 
 namespace ice {
@@ -54,10 +55,12 @@ void diagnolissq(ModelState& st, double t, double tf, double timeinit, const Hal
 void hudhflux(ModelState& st, const LevelFaceField& u, const LevelFaceField& v, const HaloMap<double>& thick,
               std::int32_t flag);
 
-// The same gate with the signed depth-mean speed, for the region index kNA
-// only; any other domain index computes nothing and says so. v is not read.
-// Reached only for region index 0, which no domain has.
+// The same gate with the signed depth-mean speed, for the region domain only
+// (ki equal to `region`, the build's region index kNA by default); any other
+// domain index computes nothing and says so. v is not read. Reached only
+// from the output schedule of the region domain, which no domain of this
+// build is.
 void streamflux(ModelState& st, const LevelFaceField& u, const LevelFaceField& v, const HaloMap<double>& thick,
-                std::int32_t ki);
+                std::int32_t ki, std::int32_t region = kNA);
 
 }  // namespace ice

@@ -159,6 +159,13 @@ struct ModelState {
     // Working field of the thermal equilibration of the ice cold start
     // (thermo/saved.hpp).
     ThermequilWork thermequilwork;
+
+    // The main program's uplift-rate field (driver/saved.hpp).
+    HarlinFields harlinfields;
+
+    // Working sheets of the region domain's end-of-run summary
+    // (output/saved.hpp).
+    RunsummaryWork runsummarywork;
 };
 
 // Sets the non-zero initial values of the record arrays (the scalars carry

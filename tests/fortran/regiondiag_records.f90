@@ -5,8 +5,21 @@
 ! 1200 m with its surface at 1300 m and a basal melt of 0.5 m/yr; for the
 ! local statistics two further cells (25, 50) of 2000 m at 2500 m and
 ! (16, 50) of 100 m at 600 m. Every other surface lies at 500 m.
+!
+! The ice-core site lines of the region domain's end-of-run summary on
+! channel 101, on the same grid with linear start fields, which bilinear
+! interpolation returns exactly: thickness 1000 + 10 i + 5 j, bed depth
+! -200 + 2 i - 3 j (surface 1200 + 8 i + 8 j) and stored basal temperature
+! -20 + 0.1 i - 0.2 j at cell (i, j), a site at longitude x and latitude y
+! lying at i = x + 130.5, j = (88.25 - y) / 0.5.
 program regiondiag_records
   implicit none
+  character*20 sitelabel(5)
+  double precision sitex(5), sitey(5), px, py, hsite
+  integer n
+  data sitelabel /'#GRIP hd, H, Tb', '#NGRIP hd, H, Tb', '#DYE3 hd, H, Tb', '#CAMPC hd, H, Tb', '#NEEM hd, H, Tb'/
+  data sitex /-37.64d0, -42.533d0, -43.817d0, -61.133d0, -51.1d0/
+  data sitey /72.58d0, 75.017d0, 65.183d0, 77.167d0, 77.75d0/
   ! outtvnea on channel 123 at -20000 years
   write(123,'(A)') '#time,vol/e16,ar/e12,meltb/e10,areafracGb,hdmax,xhdmax,yhdmax,Hmax,calvrate/e11,volbouy/e13,' // &
       'voldispl/e15,precN,precS,Tsum0N,Tsum0S,areaCshlf/e12,areaGrndedIce/e12,hlatmin,hlatminW '
@@ -39,4 +52,12 @@ program regiondiag_records
       0.0d0, 2500.0d0, -999.0d0, -999.0d0, 1900.0d0, 0.0d0, 0.0d0, 0.0d0, 0, 0
   write(150,'(5(F5.0,1X),F5.0,2(1X,F5.2),3(1X,F6.1,1X,F5.2))') 0.0d0, 0.0d0, 0.0d0, 0.0d0, 0.0d0, 0.0d0, &
       0.0d0, 0.0d0, -105.5d0, 63.25d0, 0.0d0, 0.0d0, 0.0d0, 0.0d0
+  ! the ice-core site lines
+  do n = 1, 5
+    px = (sitex(n) + 130.5d0) / 1.0d0
+    py = (88.25d0 - sitey(n)) / 0.5d0
+    hsite = 1000d0 + 10d0*px + 5d0*py
+    write(101,'(A,2(1X,F6.1),1X,F5.1)') trim(sitelabel(n)), hsite - (-200d0 + 2d0*px - 3d0*py), hsite, &
+        -20d0 + 0.1d0*px - 0.2d0*py
+  end do
 end program
