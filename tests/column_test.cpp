@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <string>
@@ -231,6 +233,92 @@ TEST_F(ColumnSolve, ColdWarningIsRationedByTheCallCounter) {
     std::int32_t kTpm = -1;
     ice::solvmtrx(st, st.modicetherm.tit, kTpm, s.a, s.b, s.c, s.r, -1.74, 3, 4, 65);
     EXPECT_EQ(st.saved.solvmtrx.IWARN, 1001);
+}
+
+// Two columns of a row solved side by side give, bit for bit, what each
+// gives solved on its own: temperatures, held level, kept bed levels, the
+// changed r(66) and, through the bookkeeping afterwards, the cold warning.
+TEST_F(ColumnSolve, TwoColumnsSolvedSideBySideAsEachOnItsOwn) {
+    const double Tpm = -0.00087 * 2000.0;
+    KnownSystem free1(1), free2(2), base(7, {{65, -1.0}}), capped(7, {{65, -1.0}, {33, -0.5}});
+    IdentitySystem cold({{30, -90.0}, {70, -75.0}});
+    IdentitySystem nanbed({{70, std::nan("")}});
+    struct Sys {
+        const ColumnVec *a, *b, *c, *r;
+    };
+    const Sys kn1{&free1.a, &free1.b, &free1.c, &free1.r}, kn2{&free2.a, &free2.b, &free2.c, &free2.r};
+    const Sys held{&base.a, &base.b, &base.c, &base.r}, cap{&capped.a, &capped.b, &capped.c, &capped.r};
+    const Sys cl{&cold.a, &cold.b, &cold.c, &cold.r}, nb{&nanbed.a, &nanbed.b, &nanbed.c, &nanbed.r};
+    struct Case {
+        const char* what;
+        Sys first, second;
+    };
+    const std::vector<Case> cases = {
+        {"no limits in either", kn1, kn2},  {"base held in the second", kn1, held},
+        {"level held in the first", cap, kn2}, {"cold floor and a held base", cl, held},
+        {"bed NaN kept in the second", kn2, nb},
+    };
+    auto& T = st.modicetherm.tit;
+    auto start = [&] {
+        for (int k = 1; k <= 82; ++k) T(3, 4, k) = T(4, 4, k) = -20.0 + 0.1 * k;
+        st.saved.solvmtrx.IWARN = 0;
+    };
+    auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        // Each on its own, column 3 then column 4.
+        start();
+        ColumnVec r1 = *cs.first.r, r2 = *cs.second.r;
+        std::string alone;
+        fio::capture_output(fio::kStdout, &alone);
+        std::int32_t k1 = -1, k2 = -1;
+        const std::int32_t kept1 = ice::solvmtrx(st, T, k1, *cs.first.a, *cs.first.b, *cs.first.c, r1, Tpm, 3, 4, 65);
+        const std::int32_t kept2 =
+            ice::solvmtrx(st, T, k2, *cs.second.a, *cs.second.b, *cs.second.c, r2, Tpm, 4, 4, 65);
+        fio::capture_output(fio::kStdout, nullptr);
+        double t1[83], t2[83];
+        testsupport::column_of(st, 3, 4, t1);
+        testsupport::column_of(st, 4, 4, t2);
+        const std::int32_t iwarn = st.saved.solvmtrx.IWARN;
+
+        // Side by side, then the bookkeeping in column order.
+        start();
+        ColumnVec q1 = *cs.first.r, q2 = *cs.second.r;
+        ice::ColumnLane ln[2] = {{cs.first.a, cs.first.b, cs.first.c, &q1, Tpm, 3, 4, -1, 0.0, -1},
+                                 {cs.second.a, cs.second.b, cs.second.c, &q2, Tpm, 4, 4, -1, 0.0, -1}};
+        ice::solvmtrx_lanes(T, ln, 2, 65);
+        std::string paired;
+        fio::capture_output(fio::kStdout, &paired);
+        for (const auto& l : ln) ice::solvmtrx_warn(st, l.Tlow, l.i, l.j, l.kTpm, Tpm);
+        fio::capture_output(fio::kStdout, nullptr);
+        double p1[83], p2[83];
+        testsupport::column_of(st, 3, 4, p1);
+        testsupport::column_of(st, 4, 4, p2);
+
+        EXPECT_EQ(ln[0].kTpm, k1);
+        EXPECT_EQ(ln[1].kTpm, k2);
+        EXPECT_EQ(ln[0].kept, kept1);
+        EXPECT_EQ(ln[1].kept, kept2);
+        EXPECT_EQ(paired, alone);
+        EXPECT_EQ(st.saved.solvmtrx.IWARN, iwarn);
+        for (int k = 1; k <= 82; ++k) {
+            EXPECT_EQ(bits(p1[k]), bits(t1[k])) << "first column, level " << k;
+            EXPECT_EQ(bits(p2[k]), bits(t2[k])) << "second column, level " << k;
+            EXPECT_EQ(bits(q1(k)), bits(r1(k))) << "first r, row " << k;
+            EXPECT_EQ(bits(q2(k)), bits(r2(k))) << "second r, row " << k;
+        }
+    }
+    // The cases cover what they name.
+    start();
+    ColumnVec r = cold.r;
+    std::int32_t k = -1;
+    std::string out;
+    fio::capture_output(fio::kStdout, &out);
+    ice::solvmtrx(st, T, k, cold.a, cold.b, cold.c, r, Tpm, 3, 4, 65);
+    fio::capture_output(fio::kStdout, nullptr);
+    EXPECT_EQ(out, kColdLine);
+    r = nanbed.r;
+    EXPECT_EQ(ice::solvmtrx(st, T, k, nanbed.a, nanbed.b, nanbed.c, r, Tpm, 3, 4, 65), 17);
 }
 
 TEST_F(ColumnSolve, BedOnlySolveKeepsTheSteadyGeothermalGradient) {

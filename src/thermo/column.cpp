@@ -173,8 +173,7 @@ void row_face_velocities(ComptcoefSaved& s, const ModelState& st, const FaceLev&
 // Horizontal advection of column (i,j) in this sub-step from the face
 // velocities of its row: second-order upwind face values minus the cell's
 // own window value.
-void horizontal_advection(ModelState& st, int i, int j) {
-    ComptcoefSaved& s = st.saved.comptcoef;
+void horizontal_advection(const ModelState& st, const ComptcoefSaved& s, const ColumnTerms& terms, int i, int j) {
     const double dxg = st.modgridm.dxg(i, j);
     const double dysg = st.modgridm.dysg(i, j);
     const int south = s.VSOUTH, north = 1 - s.VSOUTH;
@@ -189,8 +188,8 @@ void horizontal_advection(ModelState& st, int i, int j) {
         const double dW = utm >= 0.0 ? 1.5 * Xm1 - 0.5 * Xm2 - X0 : (X0 - Xp1) / 2.0;
         const double dS = vst >= 0.0 ? (Y0 - Ym1) / 2.0 : 1.5 * Yp1 - 0.5 * Yp2 - Y0;
         const double dN = vstm >= 0.0 ? 1.5 * Ym1 - 0.5 * Ym2 - Y0 : (Y0 - Yp1) / 2.0;
-        s.ADVX(k) = (ut * dE - utm * dW) / dxg;
-        s.ADVY(k) = (vst * dS - vstm * dN) / dysg;
+        terms.ADVX(k) = (ut * dE - utm * dW) / dxg;
+        terms.ADVY(k) = (vst * dS - vstm * dN) / dysg;
     }
 }
 
@@ -217,13 +216,23 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
                const TempField& T, const HaloMap<double>& /*surf*/, const HaloMap<double>& h, double Hold,
                const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, const WColumn& w,
                double dt, std::int32_t n, std::int32_t m, std::int32_t M, std::int32_t i, std::int32_t j,
-               std::int32_t /*ki*/, std::int32_t floating, double Tw) {
+               std::int32_t ki, std::int32_t floating, double Tw) {
     ComptcoefSaved& s = st.saved.comptcoef;
     if (n == 0) {
         if (i != 1) outerr("itn = 0, but i>1");
         prepare_row(s, T, st.modgridm.ni, st.modgridm.nj, j);
         return;
     }
+    const ColumnTerms terms{s.CIRYDZ2, s.TKPI, s.ADVX, s.ADVY};
+    comptcoef_terms(st, terms, a, b, c, r, fb, T, h, Hold, u, v, uold, vold, w, dt, n, m, M, i, j, ki, floating, Tw);
+}
+
+void comptcoef_terms(ModelState& st, const ColumnTerms& terms, ColumnVec& a, ColumnVec& b, ColumnVec& c,
+                     ColumnVec& r, double& fb, const TempField& T, const HaloMap<double>& h, double Hold,
+                     const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, const WColumn& w,
+                     double dt, std::int32_t n, std::int32_t m, std::int32_t M, std::int32_t i, std::int32_t j,
+                     std::int32_t /*ki*/, std::int32_t floating, double Tw) {
+    ComptcoefSaved& s = st.saved.comptcoef;
 
     const double f = static_cast<double>(m) / static_cast<double>(M);
     const double fp = static_cast<double>(m - n) / static_cast<double>(M);
@@ -246,8 +255,8 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     }
     {
         // Levels 2..65 in pairs.
-        double* cir = &s.CIRYDZ2(1);
-        double* tkp = &s.TKPI(1);
+        double* cir = &terms.CIRYDZ2(1);
+        double* tkp = &terms.TKPI(1);
         const V2 rho = splat2(kRhoIce), dz2v = splat2(dz2), two = splat2(2.0);
         for (int k = 2; k <= NCZ - 1; k += 2) {
             const V2 ck = load2(&cp[k]);
@@ -259,7 +268,7 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
 
     if (n == 1) {
         if (s.UFROW != j || s.UFFP != fp) row_face_velocities(s, st, u, v, uold, vold, fp, j);
-        horizontal_advection(st, i, j);
+        horizontal_advection(st, s, terms, i, j);
     }
 
     const double heath = st.modvaskvardyn.heath(i, j);
@@ -268,10 +277,10 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     // face of level k is the upper face of level k+1.
     double wl[NCZ + 2];
     for (int k = 2; k <= NCZ; ++k) wl[k] = -w(k) / dz;
-    const double* cir = &s.CIRYDZ2(1) - 1;  // indexed by level
-    const double* tkp = &s.TKPI(1) - 1;
-    const double* advx = &s.ADVX(1) - 1;
-    const double* advy = &s.ADVY(1) - 1;
+    const double* cir = &terms.CIRYDZ2(1) - 1;  // indexed by level
+    const double* tkp = &terms.TKPI(1) - 1;
+    const double* advx = &terms.ADVX(1) - 1;
+    const double* advy = &terms.ADVY(1) - 1;
     double* pa = &a(1) - 1;
     double* pb = &b(1) - 1;
     double* pc = &c(1) - 1;
@@ -300,8 +309,8 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     for (int k = NCZ - 1; k <= NCZ - 1; ++k) {
         const double wup = wl[k];
         const double wdn = wl[k + 1];
-        const double Dup = s.TKPI(k) / s.CIRYDZ2(k);
-        const double Ddn = s.TKPI(k + 1) / s.CIRYDZ2(k);
+        const double Dup = terms.TKPI(k) / terms.CIRYDZ2(k);
+        const double Ddn = terms.TKPI(k + 1) / terms.CIRYDZ2(k);
         const double Pup = std::fabs(wup) / Dup;
         const double Pdn = std::fabs(wdn) / Ddn;
         const double ak = -Dup * powerlaw(Pup) - std::max(wup, 0.0);
@@ -309,7 +318,7 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
         a(k) = ak;
         c(k) = ck;
         b(k) = rdtn - ak - ck;
-        r(k) = tc[k] / dtn + (heati[k] + heath) / (kRhoIce * cp[k]) - s.ADVX(k) - s.ADVY(k);
+        r(k) = tc[k] / dtn + (heati[k] + heath) / (kRhoIce * cp[k]) - terms.ADVX(k) - terms.ADVY(k);
     }
 
     const int kb = NCZ;
@@ -326,10 +335,10 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
     const double heatb = st.modvaskvardyn.heatb(i, j);
     r(kb) = (0.25 * tc[kb - 1] + 0.75 * tc[kb]) / dtn + (heati[kb] + heath) / (kRhoIce * cp65) +
             2.0 * heatb / (kRhoIce * cp65 * dz) -
-            s.ADVX(kb) - s.ADVY(kb);
+            terms.ADVX(kb) - terms.ADVY(kb);
     fb = heatb;
     // Upper face of the half cell.
-    const double Dup = 2.0 * s.TKPI(kb) / (kRhoIce * cp65 * dz2);
+    const double Dup = 2.0 * terms.TKPI(kb) / (kRhoIce * cp65 * dz2);
     const double wu = -2.0 * w(kb) / dz;
     const double Pup = std::fabs(wu) / Dup;
     const double ap = -Dup * powerlaw(Pup) - std::max(wu, 0.0);
@@ -354,65 +363,100 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
 }
 
-std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
-                      const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp) {
-    double g[NCFZ + 1];
-    double y[NCFZ + 1];
+namespace {
+
+// The numeric part of the column solve of L columns of one row side by side,
+// each with exactly the operations of a solve on its own: the columns'
+// elimination chains are independent, so the processor works on them at the
+// same time. Writes the solved levels into each column and returns in each
+// lane its topmost held level, its coldest value raised to the floor (10 if
+// none) and the number of bed levels kept.
+template <int L>
+void solve_lanes(TempField& T, ColumnLane (&ln)[L], std::int32_t kp) {
+    double g[L][NCFZ + 1];
+    double y[L][NCFZ + 1];
 
     // Forward elimination over rows 2..82.
-    g[2] = c(2) / b(2);
-    y[2] = r(2) / b(2);
-    for (int k = 3; k <= NCFZ - 1; ++k) {
-        const double p = b(k) - g[k - 1] * a(k);
-        g[k] = c(k) / p;
-        y[k] = (r(k) - a(k) * y[k - 1]) / p;
+    for (int l = 0; l < L; ++l) {
+        const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &c = *ln[l].c, &r = *ln[l].r;
+        (void)a;
+        g[l][2] = c(2) / b(2);
+        y[l][2] = r(2) / b(2);
     }
-    y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (b(NCFZ) - g[NCFZ - 1] * a(NCFZ));
+    for (int k = 3; k <= NCFZ - 1; ++k) {
+        for (int l = 0; l < L; ++l) {
+            const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &c = *ln[l].c, &r = *ln[l].r;
+            const double p = b(k) - g[l][k - 1] * a(k);
+            g[l][k] = c(k) / p;
+            y[l][k] = (r(k) - a(k) * y[l][k - 1]) / p;
+        }
+    }
+    for (int l = 0; l < L; ++l) {
+        const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &r = *ln[l].r;
+        y[l][NCFZ] = (r(NCFZ) - a(NCFZ) * y[l][NCFZ - 1]) / (b(NCFZ) - g[l][NCFZ - 1] * a(NCFZ));
+    }
 
     // Back substitution down to the base, floored.
     for (int k = NCFZ - 1; k >= kp; --k) {
-        const double t = y[k] - g[k] * y[k + 1];
-        y[k] = t < kTcold ? kTcold : t;
+        for (int l = 0; l < L; ++l) {
+            const double t = y[l][k] - g[l][k] * y[l][k + 1];
+            y[l][k] = t < kTcold ? kTcold : t;
+        }
     }
 
-    if (y[kp] > Tpm) {
-        // The base is held at its limit and the part below is solved again.
-        r(kp + 1) = r(kp + 1) - a(kp + 1) * Tpm;
-        y[kp] = Tpm;
-        g[kp + 1] = c(kp + 1) / b(kp + 1);
-        y[kp + 1] = r(kp + 1) / b(kp + 1);
-        for (int k = kp + 2; k <= NCFZ - 1; ++k) {
-            const double p = b(k) - g[k - 1] * a(k);
-            g[k] = c(k) / p;
-            y[k] = (r(k) - a(k) * y[k - 1]) / p;
+    for (int l = 0; l < L; ++l) {
+        const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &c = *ln[l].c;
+        ColumnVec& r = *ln[l].r;
+        const double Tpm = ln[l].Tpm;
+        double* gl = g[l];
+        double* yl = y[l];
+        if (yl[kp] > Tpm) {
+            // The base is held at its limit and the part below is solved again.
+            r(kp + 1) = r(kp + 1) - a(kp + 1) * Tpm;
+            yl[kp] = Tpm;
+            gl[kp + 1] = c(kp + 1) / b(kp + 1);
+            yl[kp + 1] = r(kp + 1) / b(kp + 1);
+            for (int k = kp + 2; k <= NCFZ - 1; ++k) {
+                const double p = b(k) - gl[k - 1] * a(k);
+                gl[k] = c(k) / p;
+                yl[k] = (r(k) - a(k) * yl[k - 1]) / p;
+            }
+            yl[NCFZ] = (r(NCFZ) - a(NCFZ) * yl[NCFZ - 1]) / (b(NCFZ) - gl[NCFZ - 1] * a(NCFZ));
+            for (int k = NCFZ - 1; k >= kp + 1; --k) yl[k] = yl[k] - gl[k] * yl[k + 1];
+            ln[l].kTpm = kp;
+        } else {
+            ln[l].kTpm = 0;
         }
-        y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (b(NCFZ) - g[NCFZ - 1] * a(NCFZ));
-        for (int k = NCFZ - 1; k >= kp + 1; --k) y[k] = y[k] - g[k] * y[k + 1];
-        kTpm = kp;
-    } else {
-        kTpm = 0;
+        ln[l].Tlow = 10.0;
     }
 
     // Upwards from the base: each level capped at its share of the limit.
-    double Tlow = 10.0;
     for (int k = kp - 1; k >= 2; --k) {
-        const double cap = static_cast<double>(k - 1) * Tpm / static_cast<double>(kp - 1);
-        const double t = y[k] - g[k] * y[k + 1];
-        if (t > cap) {
-            y[k] = cap;
-            kTpm = k;
-        } else if (t < kTcold) {
-            y[k] = kTcold;
-            Tlow = t;
-        } else {
-            y[k] = t;
+        for (int l = 0; l < L; ++l) {
+            const double cap = static_cast<double>(k - 1) * ln[l].Tpm / static_cast<double>(kp - 1);
+            const double t = y[l][k] - g[l][k] * y[l][k + 1];
+            if (t > cap) {
+                y[l][k] = cap;
+                ln[l].kTpm = k;
+            } else if (t < kTcold) {
+                y[l][k] = kTcold;
+                ln[l].Tlow = t;
+            } else {
+                y[l][k] = t;
+            }
         }
     }
 
-    const TempColumn Tc{&T(i, j, 1)};
-    for (int k = 2; k <= NCZ; ++k) Tc[k] = y[k];
-    const std::int32_t kept = store_bed(Tc, y);
+    for (int l = 0; l < L; ++l) {
+        const TempColumn Tc{&T(ln[l].i, ln[l].j, 1)};
+        for (int k = 2; k <= NCZ; ++k) Tc[k] = y[l][k];
+        ln[l].kept = store_bed(Tc, y[l]);
+    }
+}
 
+}  // namespace
+
+void solvmtrx_warn(ModelState& st, double Tlow, std::int32_t i, std::int32_t j, std::int32_t kTpm, double Tpm) {
     std::int32_t& iwarn = st.saved.solvmtrx.IWARN;
     if (Tlow < -80.0 && iwarn % 100 == 0) {
         fio::write_list(fio::kStdout,
@@ -420,7 +464,28 @@ std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const Co
     }
     iwarn += iwarn <= 1000 ? 10 : 1;
     if (iwarn > 1000000) iwarn = 1001;
-    return kept;
+}
+
+std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
+                      const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp) {
+    ColumnLane ln[1] = {{&a, &b, &c, &r, Tpm, i, j, 0, 0.0, 0}};
+    solve_lanes<1>(T, ln, kp);
+    kTpm = ln[0].kTpm;
+    solvmtrx_warn(st, ln[0].Tlow, i, j, kTpm, Tpm);
+    return ln[0].kept;
+}
+
+void solvmtrx_lanes(TempField& T, ColumnLane* lanes, int count, std::int32_t kp) {
+    if (count == 2) {
+        ColumnLane ln[2] = {lanes[0], lanes[1]};
+        solve_lanes<2>(T, ln, kp);
+        lanes[0] = ln[0];
+        lanes[1] = ln[1];
+    } else if (count == 1) {
+        ColumnLane ln[1] = {lanes[0]};
+        solve_lanes<1>(T, ln, kp);
+        lanes[0] = ln[0];
+    }
 }
 
 std::int32_t solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,

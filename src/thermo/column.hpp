@@ -76,6 +76,25 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
                double dt, std::int32_t n, std::int32_t m, std::int32_t M, std::int32_t i, std::int32_t j,
                std::int32_t ki, std::int32_t floating, double Tw);
 
+// Where one column's assembly keeps its per-level terms: 910 cp(T(k)) dz^2,
+// the interface conductivities and the horizontal advection of the
+// sub-step (comptcoef's saved arrays, or a second column's own when two
+// columns are worked side by side).
+struct ColumnTerms {
+    FArray<double, kLevIce>& CIRYDZ2;
+    FArray<double, kLevIce>& TKPI;
+    FArray<double, kLevIce>& ADVX;
+    FArray<double, kLevIce>& ADVY;
+};
+
+// comptcoef for n >= 1 with its per-level terms in `terms`; the row window
+// and face velocities are comptcoef's, prepared as there.
+void comptcoef_terms(ModelState& st, const ColumnTerms& terms, ColumnVec& a, ColumnVec& b, ColumnVec& c,
+                     ColumnVec& r, double& fb, const TempField& T, const HaloMap<double>& h, double Hold,
+                     const FaceLev& u, const FaceLev& v, const FaceLev& uold, const FaceLev& vold, const WColumn& w,
+                     double dt, std::int32_t n, std::int32_t m, std::int32_t M, std::int32_t i, std::int32_t j,
+                     std::int32_t ki, std::int32_t floating, double Tw);
+
 // Completion of the system of column (i,j) for a nested step of length dtn:
 // the surface value Tsi into the row of level 2, the heat storage of the bed
 // levels (volumetric heat capacity rhocb) on their diagonal and right-hand
@@ -93,6 +112,32 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
 // since every solve does so); the result is the number of such levels.
 std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const ColumnVec& a, const ColumnVec& b,
                       const ColumnVec& c, ColumnVec& r, double Tpm, std::int32_t i, std::int32_t j, std::int32_t kp);
+
+// The cold warning of a column solve and the call counter that rations it
+// (the bookkeeping part of solvmtrx): Tlow is the solve's coldest value
+// raised to the floor (10 if none), kTpm and Tpm as in solvmtrx.
+void solvmtrx_warn(ModelState& st, double Tlow, std::int32_t i, std::int32_t j, std::int32_t kTpm, double Tpm);
+
+// One column of a pair solved side by side: its system and limit, and what
+// the solve returns for it (kTpm, the coldest value raised to the floor, 10
+// if none, and the number of bed levels kept).
+struct ColumnLane {
+    const ColumnVec* a;
+    const ColumnVec* b;
+    const ColumnVec* c;
+    ColumnVec* r;
+    double Tpm;
+    std::int32_t i, j;
+    std::int32_t kTpm;
+    double Tlow;
+    std::int32_t kept;
+};
+
+// The numeric part of solvmtrx for count (1 or 2) columns at once, each
+// with exactly the operations of its own solve (r of a column changed as
+// there); the caller does the bookkeeping with solvmtrx_warn, in column
+// order.
+void solvmtrx_lanes(TempField& T, ColumnLane* lanes, int count, std::int32_t kp);
 
 // Bed-only solve of rows 66..82 of column (i,j) under the fixed value
 // T(i,j,65), with the diagonal D; r(66) is changed. Levels that the solve

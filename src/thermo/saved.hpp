@@ -67,6 +67,19 @@ struct SolvmtrxSaved {
     std::int32_t IWARN = 0;
 };
 
+// Working arrays of the first of two neighbouring thick columns worked side
+// by side in a temperature sub-step (the second uses the arrays of a single
+// column): its system, vertical velocities and assembly terms, and per
+// nested step of each of the two columns what its solve's cold warning
+// needs (coldest value raised to the floor, topmost held level, limit).
+struct ColumnPairWork {
+    ColumnVec A, B, C, R;
+    WColumn W;
+    FArray<double, kLevIce> CIRYDZ2, TKPI, ADVX, ADVY;
+    FArray<double, Range{1, 100}, Range{0, 1}> TLOW, TPM;  // up to the 100 nested steps of a sub-step
+    FArray<i32, Range{1, 100}, Range{0, 1}> KTPM;
+};
+
 // Values thermo keeps from call to call, and its working arrays.
 struct ThermoSaved {
     HaloMapK<double> HOLD;                // m; thickness recorded at the previous temperature step
@@ -81,6 +94,7 @@ struct ThermoSaved {
     // Vertical ice fluxes accumulated from the base, per face and level: the
     // x faces of the current row, the y faces south and north of it.
     FArray<double, kFace, kLevW> VK, VKY0, VKY1;
+    ColumnPairWork PAIR;
 };
 
 // Working field of the thermal equilibration of the ice cold start: the

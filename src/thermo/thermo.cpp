@@ -191,79 +191,205 @@ struct StepArgs {
     int nbig;  // "ntn too big" lines written in this call
 };
 
-// Thick column (i,j) in sub-step itsub: surface limit, nested steps of the
-// column solve under the pressure-melting limit, and in the last sub-step
-// the basal melt.
-void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int itsub) {
+// One thick column of a row in a sub-step while its nested steps run: its
+// values for the sub-step, its system and assembly terms.
+struct ThickLane {
+    int i;
+    bool floating;
+    ColumnVec& A;
+    ColumnVec& B;
+    ColumnVec& C;
+    ColumnVec& R;
+    WColumn& w;
+    ColumnTerms terms;
+    double H = 0.0, ts = 0.0, ts0 = 0.0, Hold = 0.0;
+    std::int32_t ntn = 1;
+    std::int32_t kTpm = 0;
+    double fb = 0.0;
+};
+
+// The arrays of a column worked on its own (and of the second of a pair).
+ThickLane single_lane(ModelState& st, int i, bool floating) {
+    ComptcoefSaved& cs = st.saved.comptcoef;
+    return ThickLane{i,
+                     floating,
+                     st.modtmtrx.tmtrx1,
+                     st.modtmtrx.tmtrx2,
+                     st.modtmtrx.tmtrx3,
+                     st.saved.thermo.TMTRX4,
+                     st.saved.thermo.WCOL,
+                     ColumnTerms{cs.CIRYDZ2, cs.TKPI, cs.ADVX, cs.ADVY}};
+}
+
+// Nested steps of column (i,j) in this sub-step before the cap of 100, from
+// its thickness, basal temperature and vertical velocity.
+std::int32_t column_nested_steps(const ModelState& st, const StepArgs& s, int i, int j) {
+    return nestedsteps(s.h(i, j), st.modicetherm.tit(i, j, NCZ), st.modicew.wadv(i, j, 2), s.dts);
+}
+
+// Whether a column with `ntn` nested steps before the cap writes the
+// "ntn too big" line.
+bool writes_ntn_too_big(const StepArgs& s, std::int32_t ntn, double H) {
+    return ntn > kMaxNested && s.nbig < 2 && H > 100.0;
+}
+
+// Start of thick column (i,j) in sub-step itsub: the surface limit, the
+// column's vertical velocities and its values for the sub-step.
+void start_column(ModelState& st, const StepArgs& s, ThickLane& L, int j, int itsub) {
     ThermoSaved& sv = st.saved.thermo;
-    TempField& T = st.modicetherm.tit;
-    const double H = s.h(i, j);
-    const int ki = s.ki;
-    if (itsub == 1) sv.TSURFO(i, j) = T(i, j, 1);
+    const int i = L.i;
+    L.H = s.h(i, j);
+    if (itsub == 1) sv.TSURFO(i, j) = st.modicetherm.tit(i, j, 1);
     double ts = std::min(st.modtsurf.tsurf(i, j), st.modicetherm.tmax);
     if (ts <= -80.0) ts = -79.0;
     st.modtsurf.tsurf(i, j) = ts;
+    L.ts = ts;
+    const double* wp = &st.modicew.wadv(i, j, 1);
+    for (int k = 1; k <= NCZ + 1; ++k) L.w(k) = wp[(k - 1) * kWLevelStride];
+    L.Hold = sv.HOLD(i, j, s.ki);
+    L.ts0 = sv.TSURFO(i, j);
+    L.kTpm = 0;
+    L.fb = 0.0;
+}
 
-    const double T65 = T(i, j, NCZ);
-    std::int32_t ntn = nestedsteps(H, T65, st.modicew.wadv(i, j, 2), s.dts);
-    if (ntn > kMaxNested) {
-        ntn = kMaxNested;
-        if (s.nbig < 2 && H > 100.0) {
-            fio::write_list(fio::kStdout, {"ntn too big: ntn,H,w,u,v,T3,Tb: ", kMaxNested, H, st.modicew.wadv(i, j, 2),
-                                           s.u(i, j, 2), s.v(i, j, 2), T(i, j, 3), T65, i, j, s.nbig});
-            ++s.nbig;
-        }
+// The capped nested steps of thick column (i,j) (from its count before the
+// cap), with the "ntn too big" line for the first two such columns of the
+// call.
+std::int32_t capped_nested_steps(const ModelState& st, StepArgs& s, std::int32_t ntn, int i, int j) {
+    if (ntn <= kMaxNested) return ntn;
+    const double H = s.h(i, j);
+    if (writes_ntn_too_big(s, ntn, H)) {
+        const TempField& T = st.modicetherm.tit;
+        fio::write_list(fio::kStdout, {"ntn too big: ntn,H,w,u,v,T3,Tb: ", kMaxNested, H, st.modicew.wadv(i, j, 2),
+                                       s.u(i, j, 2), s.v(i, j, 2), T(i, j, 3), T(i, j, NCZ), i, j, s.nbig});
+        ++s.nbig;
     }
+    return kMaxNested;
+}
 
-    WColumn& w = sv.WCOL;
-    {
-        const double* wp = &st.modicew.wadv(i, j, 1);
-        for (int k = 1; k <= NCZ + 1; ++k) w(k) = wp[(k - 1) * kWLevelStride];
-    }
-    const double Hold = sv.HOLD(i, j, ki);
-    const double ts0 = sv.TSURFO(i, j);
-    ColumnVec& A = st.modtmtrx.tmtrx1;
-    ColumnVec& B = st.modtmtrx.tmtrx2;
-    ColumnVec& C = st.modtmtrx.tmtrx3;
-    ColumnVec& R = sv.TMTRX4;
-    const std::int32_t flt = floating ? 1 : 0;
-    double fb = 0.0;
-    std::int32_t kTpm = 0;
+// Nested step n of the column in sub-step itsub: its index m and count M in
+// the temperature step and its length.
+struct NestedStep {
+    std::int32_t m, M;
+    double dtn;
+};
+NestedStep nested_step(const StepArgs& s, std::int32_t ntn, std::int32_t n, int itsub) {
+    if (ntn == 1) return {itsub, s.ntsub, s.dts};
+    const std::int32_t M = ntn * s.ntsub;
+    return {(itsub - 1) * ntn + n, M, s.dt / static_cast<double>(M)};
+}
 
-    // One nested step n of M in the temperature step, m overall, of length dtn.
-    auto nested = [&](std::int32_t n, std::int32_t m, std::int32_t M, double dtn) {
-        comptcoef(st, A, B, C, R, fb, T, s.a, s.h, Hold, s.u, s.v, s.uold, s.vold, w, s.dt, n, m, M, i, j, ki, flt,
-                  kTwater);
-        const double f = static_cast<double>(m) / static_cast<double>(M);
-        const double Tsi = f * ts + (1.0 - f) * ts0;
-        const double Tpm = kMeltSlope * (f * H + (1.0 - f) * Hold);
-        completetmtrx(st, A, B, R, T, Tsi, dtn, s.rhocb, i, j, ki);
-        sv.NANKEPT += solvmtrx(st, T, kTpm, A, B, C, R, Tpm, i, j, NCZ);
-        return Tsi;
-    };
-    if (ntn == 1) {
-        T(i, j, 1) = nested(1, itsub, s.ntsub, s.dts);
-    } else {
-        // Level 1 keeps its value until the last nested step.
-        const std::int32_t M = ntn * s.ntsub;
-        const double dtn = s.dt / static_cast<double>(M);
-        for (std::int32_t n = 1; n <= ntn; ++n) nested(n, (itsub - 1) * ntn + n, M, dtn);
-        T(i, j, 1) = ts;
-    }
+// Assembly and completion of the system of nested step n; returns the
+// step's pressure-melting limit and its surface value in Tsi.
+double assemble_nested(ModelState& st, const StepArgs& s, ThickLane& L, int j, std::int32_t n, int itsub,
+                       double& Tsi) {
+    const NestedStep q = nested_step(s, L.ntn, n, itsub);
+    TempField& T = st.modicetherm.tit;
+    comptcoef_terms(st, L.terms, L.A, L.B, L.C, L.R, L.fb, T, s.h, L.Hold, s.u, s.v, s.uold, s.vold, L.w, s.dt, n,
+                    q.m, q.M, L.i, j, s.ki, L.floating ? 1 : 0, kTwater);
+    const double f = static_cast<double>(q.m) / static_cast<double>(q.M);
+    Tsi = f * L.ts + (1.0 - f) * L.ts0;
+    const double Tpm = kMeltSlope * (f * L.H + (1.0 - f) * L.Hold);
+    completetmtrx(st, L.A, L.B, L.R, T, Tsi, q.dtn, s.rhocb, L.i, j, s.ki);
+    return Tpm;
+}
 
+// End of the column's sub-step after its nested steps (level 1 set): in
+// the last sub-step the basal melt.
+void end_column(ModelState& st, const StepArgs& s, ThickLane& L, int j, int itsub) {
     if (itsub != s.ntsub) return;
+    ThermoSaved& sv = st.saved.thermo;
+    TempField& T = st.modicetherm.tit;
+    const int i = L.i;
+    const double H = L.H;
+    const std::int32_t kTpm = L.kTpm;
     double& gb = st.modgb.gb(i, j);
     if (kTpm >= 2 && kTpm <= NCZ) {
         const double Tk = T(i, j, kTpm);
         if (Tk < -5.0 && Tk < kMeltSlope * H && sv.ICNTTPMERROR <= 99) {
-            fio::write_list(fio::kStdout, {ntn == 1 ? "Tice(kTpm)<Tpm error " : "Nested Tice(kTpm)<Tpm error ", kTpm,
-                                           Tk, H, T(i, j, NCZ + 1)});
+            fio::write_list(fio::kStdout, {L.ntn == 1 ? "Tice(kTpm)<Tpm error " : "Nested Tice(kTpm)<Tpm error ",
+                                           kTpm, Tk, H, T(i, j, NCZ + 1)});
             ++sv.ICNTTPMERROR;
         }
-        gb = basalmelt(A, B, C, R, T, i, j, H, kTpm);
+        gb = basalmelt(L.A, L.B, L.C, L.R, T, i, j, H, kTpm);
         if (T(i, j, NCZ) < kMeltSlope * H && gb < 0.0) T(i, j, NCZ) = kMeltSlope * H;
     } else {
         gb = 0.0;
+    }
+}
+
+// Thick column (i,j) in sub-step itsub, with ntn nested steps before the
+// cap: surface limit, nested steps of the column solve under the
+// pressure-melting limit (level 1 keeps its value until the last one), and
+// in the last sub-step the basal melt.
+void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int itsub, std::int32_t ntn) {
+    ThermoSaved& sv = st.saved.thermo;
+    TempField& T = st.modicetherm.tit;
+    ThickLane L = single_lane(st, i, floating);
+    start_column(st, s, L, j, itsub);
+    L.ntn = capped_nested_steps(st, s, ntn, i, j);
+    double Tsi = 0.0;
+    for (std::int32_t n = 1; n <= L.ntn; ++n) {
+        const double Tpm = assemble_nested(st, s, L, j, n, itsub, Tsi);
+        sv.NANKEPT += solvmtrx(st, T, L.kTpm, L.A, L.B, L.C, L.R, Tpm, i, j, NCZ);
+    }
+    T(i, j, 1) = L.ntn == 1 ? Tsi : L.ts;
+    end_column(st, s, L, j, itsub);
+}
+
+// Thick columns i and i+1 of row j in sub-step itsub (ntn0, ntn1 nested
+// steps before the cap; the second writes no "ntn too big" line), worked
+// side by side: their nested steps advance together, the two solves of a
+// step run at once, and the lines and counters that follow from their
+// solves come afterwards in column order, as from thick_column for each in
+// turn. The columns share nothing within the sub-step: both read the row
+// window of the start of the sub-step, and each writes only its own column.
+void thick_pair(ModelState& st, StepArgs& s, bool floating0, bool floating1, int i, int j, int itsub,
+                std::int32_t ntn0, std::int32_t ntn1) {
+    ThermoSaved& sv = st.saved.thermo;
+    ColumnPairWork& pw = sv.PAIR;
+    TempField& T = st.modicetherm.tit;
+    for (int k = NCZ + 1; k <= NCFZ; ++k) {
+        pw.A(k) = st.modtmtrx.tmtrx1(k);
+        pw.C(k) = st.modtmtrx.tmtrx3(k);
+    }
+    ThickLane L[2] = {ThickLane{i, floating0, pw.A, pw.B, pw.C, pw.R, pw.W,
+                                ColumnTerms{pw.CIRYDZ2, pw.TKPI, pw.ADVX, pw.ADVY}},
+                      single_lane(st, i + 1, floating1)};
+    start_column(st, s, L[0], j, itsub);
+    L[0].ntn = capped_nested_steps(st, s, ntn0, i, j);
+    start_column(st, s, L[1], j, itsub);
+    L[1].ntn = std::min(ntn1, kMaxNested);
+
+    double Tsi[2] = {0.0, 0.0};
+    const std::int32_t nmax = std::max(L[0].ntn, L[1].ntn);
+    for (std::int32_t n = 1; n <= nmax; ++n) {
+        ColumnLane ln[2];
+        int count = 0;
+        int lane[2];
+        for (int q = 0; q < 2; ++q) {
+            if (n > L[q].ntn) continue;
+            const double Tpm = assemble_nested(st, s, L[q], j, n, itsub, Tsi[q]);
+            ln[count] = ColumnLane{&L[q].A, &L[q].B, &L[q].C, &L[q].R, Tpm, L[q].i, j, 0, 0.0, 0};
+            lane[count++] = q;
+        }
+        solvmtrx_lanes(T, ln, count, NCZ);
+        for (int c = 0; c < count; ++c) {
+            const int q = lane[c];
+            L[q].kTpm = ln[c].kTpm;
+            sv.NANKEPT += ln[c].kept;
+            pw.TLOW(n, q) = ln[c].Tlow;
+            pw.KTPM(n, q) = ln[c].kTpm;
+            pw.TPM(n, q) = ln[c].Tpm;
+        }
+    }
+    for (int q = 0; q < 2; ++q) {
+        T(L[q].i, j, 1) = L[q].ntn == 1 ? Tsi[q] : L[q].ts;
+    }
+    for (int q = 0; q < 2; ++q) {
+        for (std::int32_t n = 1; n <= L[q].ntn; ++n)
+            solvmtrx_warn(st, pw.TLOW(n, q), L[q].i, j, pw.KTPM(n, q), pw.TPM(n, q));
+        end_column(st, s, L[q], j, itsub);
     }
 }
 
@@ -390,9 +516,25 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                 const bool floating = D * kFloatRatio - h(i, j) > 5.0;
                 if (h(i, j) <= kThin) {
                     if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki, dt, rhocb);
-                } else {
-                    thick_column(st, s, floating, i, j, itsub);
+                    continue;
                 }
+                const std::int32_t ntn = column_nested_steps(st, s, i, j);
+                if (i < ni && h(i + 1, j) > kThin) {
+                    // The next column is thick too: the two are worked side by
+                    // side unless the second would write the "ntn too big"
+                    // line (which must follow the first column's lines).
+                    const std::int32_t ntn1 = column_nested_steps(st, s, i + 1, j);
+                    const int nbig = s.nbig + (writes_ntn_too_big(s, ntn, h(i, j)) ? 1 : 0);
+                    const bool big1 = ntn1 > kMaxNested && nbig < 2 && h(i + 1, j) > 100.0;
+                    if (!big1) {
+                        const double D1 = hp(i + 1, j) + sealev(i + 1, j, ki);
+                        const bool floating1 = D1 * kFloatRatio - h(i + 1, j) > 5.0;
+                        thick_pair(st, s, floating, floating1, i, j, itsub, ntn, ntn1);
+                        ++i;
+                        continue;
+                    }
+                }
+                thick_column(st, s, floating, i, j, itsub, ntn);
             }
         }
         const bool nan = limit_and_halo(T, ni, nj) || sv.NANKEPT > 0;
