@@ -365,92 +365,136 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
 
 namespace {
 
+// The values of one level in L columns at once: a double for one column,
+// the two lanes of a V2 for two.
+template <int L>
+struct Lanes;
+template <>
+struct Lanes<1> {
+    using V = double;
+    static V splat(double x) { return x; }
+    static V get(const ColumnVec* const* p, int k) { return (*p[0])(k); }
+    static double lane(V v, int) { return v; }
+    static void set_lane(V& v, int, double x) { v = x; }
+};
+template <>
+struct Lanes<2> {
+    using V = V2;
+    static V splat(double x) { return splat2(x); }
+    static V get(const ColumnVec* const* p, int k) { return V2{(*p[0])(k), (*p[1])(k)}; }
+    static double lane(V v, int l) { return v[l]; }
+    static void set_lane(V& v, int l, double x) { v[l] = x; }
+};
+
 // The numeric part of the column solve of L columns of one row side by side,
-// each with exactly the operations of a solve on its own: the columns'
+// each lane with exactly the operations of a solve on its own: the columns'
 // elimination chains are independent, so the processor works on them at the
 // same time. Writes the solved levels into each column and returns in each
 // lane its topmost held level, its coldest value raised to the floor (10 if
 // none) and the number of bed levels kept.
 template <int L>
 void solve_lanes(TempField& T, ColumnLane (&ln)[L], std::int32_t kp) {
-    double g[L][NCFZ + 1];
-    double y[L][NCFZ + 1];
+    using X = Lanes<L>;
+    using V = typename X::V;
+    const ColumnVec* pa[L];
+    const ColumnVec* pb[L];
+    const ColumnVec* pc[L];
+    const ColumnVec* pr[L];
+    double tpm[L];
+    for (int l = 0; l < L; ++l) {
+        pa[l] = ln[l].a;
+        pb[l] = ln[l].b;
+        pc[l] = ln[l].c;
+        pr[l] = ln[l].r;
+        tpm[l] = ln[l].Tpm;
+    }
+    V g[NCFZ + 1];
+    V y[NCFZ + 1];
 
     // Forward elimination over rows 2..82.
-    for (int l = 0; l < L; ++l) {
-        const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &c = *ln[l].c, &r = *ln[l].r;
-        (void)a;
-        g[l][2] = c(2) / b(2);
-        y[l][2] = r(2) / b(2);
+    {
+        const V b2 = X::get(pb, 2);
+        g[2] = X::get(pc, 2) / b2;
+        y[2] = X::get(pr, 2) / b2;
     }
+    V gk = g[2], yk = y[2];
     for (int k = 3; k <= NCFZ - 1; ++k) {
-        for (int l = 0; l < L; ++l) {
-            const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &c = *ln[l].c, &r = *ln[l].r;
-            const double p = b(k) - g[l][k - 1] * a(k);
-            g[l][k] = c(k) / p;
-            y[l][k] = (r(k) - a(k) * y[l][k - 1]) / p;
-        }
+        const V ak = X::get(pa, k);
+        const V p = X::get(pb, k) - gk * ak;
+        gk = X::get(pc, k) / p;
+        yk = (X::get(pr, k) - ak * yk) / p;
+        g[k] = gk;
+        y[k] = yk;
     }
-    for (int l = 0; l < L; ++l) {
-        const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &r = *ln[l].r;
-        y[l][NCFZ] = (r(NCFZ) - a(NCFZ) * y[l][NCFZ - 1]) / (b(NCFZ) - g[l][NCFZ - 1] * a(NCFZ));
+    {
+        const V a82 = X::get(pa, NCFZ);
+        y[NCFZ] = (X::get(pr, NCFZ) - a82 * yk) / (X::get(pb, NCFZ) - gk * a82);
     }
 
     // Back substitution down to the base, floored.
+    const V cold = X::splat(kTcold);
     for (int k = NCFZ - 1; k >= kp; --k) {
-        for (int l = 0; l < L; ++l) {
-            const double t = y[l][k] - g[l][k] * y[l][k + 1];
-            y[l][k] = t < kTcold ? kTcold : t;
-        }
+        const V t = y[k] - g[k] * y[k + 1];
+        y[k] = t < cold ? cold : t;
     }
 
+    std::int32_t held[L];
     for (int l = 0; l < L; ++l) {
-        const ColumnVec &a = *ln[l].a, &b = *ln[l].b, &c = *ln[l].c;
+        held[l] = 0;
+        const double Tpm = tpm[l];
+        if (!(X::lane(y[kp], l) > Tpm)) continue;
+        // The base is held at its limit and the part below is solved again.
+        const ColumnVec &a = *pa[l], &b = *pb[l], &c = *pc[l];
         ColumnVec& r = *ln[l].r;
-        const double Tpm = ln[l].Tpm;
-        double* gl = g[l];
-        double* yl = y[l];
-        if (yl[kp] > Tpm) {
-            // The base is held at its limit and the part below is solved again.
-            r(kp + 1) = r(kp + 1) - a(kp + 1) * Tpm;
-            yl[kp] = Tpm;
-            gl[kp + 1] = c(kp + 1) / b(kp + 1);
-            yl[kp + 1] = r(kp + 1) / b(kp + 1);
-            for (int k = kp + 2; k <= NCFZ - 1; ++k) {
-                const double p = b(k) - gl[k - 1] * a(k);
-                gl[k] = c(k) / p;
-                yl[k] = (r(k) - a(k) * yl[k - 1]) / p;
-            }
-            yl[NCFZ] = (r(NCFZ) - a(NCFZ) * yl[NCFZ - 1]) / (b(NCFZ) - gl[NCFZ - 1] * a(NCFZ));
-            for (int k = NCFZ - 1; k >= kp + 1; --k) yl[k] = yl[k] - gl[k] * yl[k + 1];
-            ln[l].kTpm = kp;
-        } else {
-            ln[l].kTpm = 0;
+        r(kp + 1) = r(kp + 1) - a(kp + 1) * Tpm;
+        X::set_lane(y[kp], l, Tpm);
+        double gl = c(kp + 1) / b(kp + 1);
+        double yl = r(kp + 1) / b(kp + 1);
+        double gs[NCFZ + 1];
+        double ys[NCFZ + 1];
+        gs[kp + 1] = gl;
+        ys[kp + 1] = yl;
+        for (int k = kp + 2; k <= NCFZ - 1; ++k) {
+            const double p = b(k) - gl * a(k);
+            gl = c(k) / p;
+            yl = (r(k) - a(k) * yl) / p;
+            gs[k] = gl;
+            ys[k] = yl;
         }
-        ln[l].Tlow = 10.0;
+        ys[NCFZ] = (r(NCFZ) - a(NCFZ) * yl) / (b(NCFZ) - gl * a(NCFZ));
+        for (int k = NCFZ - 1; k >= kp + 1; --k) ys[k] = ys[k] - gs[k] * ys[k + 1];
+        for (int k = kp + 1; k <= NCFZ - 1; ++k) X::set_lane(g[k], l, gs[k]);
+        for (int k = kp + 1; k <= NCFZ; ++k) X::set_lane(y[k], l, ys[k]);
+        held[l] = 1;
     }
 
     // Upwards from the base: each level capped at its share of the limit.
+    V Tpmv = X::splat(0.0);
+    V kTpm = X::splat(0.0);
+    for (int l = 0; l < L; ++l) {
+        X::set_lane(Tpmv, l, tpm[l]);
+        X::set_lane(kTpm, l, held[l] != 0 ? static_cast<double>(kp) : 0.0);
+    }
+    V Tlow = X::splat(10.0);
+    const V below = X::splat(static_cast<double>(kp - 1));
     for (int k = kp - 1; k >= 2; --k) {
-        for (int l = 0; l < L; ++l) {
-            const double cap = static_cast<double>(k - 1) * ln[l].Tpm / static_cast<double>(kp - 1);
-            const double t = y[l][k] - g[l][k] * y[l][k + 1];
-            if (t > cap) {
-                y[l][k] = cap;
-                ln[l].kTpm = k;
-            } else if (t < kTcold) {
-                y[l][k] = kTcold;
-                ln[l].Tlow = t;
-            } else {
-                y[l][k] = t;
-            }
-        }
+        const V cap = X::splat(static_cast<double>(k - 1)) * Tpmv / below;
+        const V t = y[k] - g[k] * y[k + 1];
+        const auto over = t > cap;
+        const auto under = t < cold;
+        y[k] = over ? cap : (under ? cold : t);
+        kTpm = over ? X::splat(static_cast<double>(k)) : kTpm;
+        Tlow = over ? Tlow : (under ? t : Tlow);
     }
 
     for (int l = 0; l < L; ++l) {
+        double yl[NCFZ + 1];
+        for (int k = 2; k <= NCFZ; ++k) yl[k] = X::lane(y[k], l);
         const TempColumn Tc{&T(ln[l].i, ln[l].j, 1)};
-        for (int k = 2; k <= NCZ; ++k) Tc[k] = y[l][k];
-        ln[l].kept = store_bed(Tc, y[l]);
+        for (int k = 2; k <= NCZ; ++k) Tc[k] = yl[k];
+        ln[l].kept = store_bed(Tc, yl);
+        ln[l].kTpm = static_cast<std::int32_t>(X::lane(kTpm, l));
+        ln[l].Tlow = X::lane(Tlow, l);
     }
 }
 
