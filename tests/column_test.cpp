@@ -235,90 +235,106 @@ TEST_F(ColumnSolve, ColdWarningIsRationedByTheCallCounter) {
     EXPECT_EQ(st.saved.solvmtrx.IWARN, 1001);
 }
 
-// Two columns of a row solved side by side give, bit for bit, what each
-// gives solved on its own: temperatures, held level, kept bed levels, the
-// changed r(66) and, through the bookkeeping afterwards, the cold warning.
-TEST_F(ColumnSolve, TwoColumnsSolvedSideBySideAsEachOnItsOwn) {
+// Columns of a row solved side by side (two; three as two and one; four;
+// five as four and one) give, bit for bit, what each gives solved on its
+// own: temperatures, held level, kept bed levels, the changed r(66) and,
+// through the bookkeeping afterwards, the cold warnings in column order.
+TEST_F(ColumnSolve, ColumnsSolvedSideBySideAsEachOnItsOwn) {
     const double Tpm = -0.00087 * 2000.0;
     KnownSystem free1(1), free2(2), base(7, {{65, -1.0}}), capped(7, {{65, -1.0}, {33, -0.5}});
     IdentitySystem cold({{30, -90.0}, {70, -75.0}});
     IdentitySystem nanbed({{70, std::nan("")}});
     struct Sys {
+        const char* what;
         const ColumnVec *a, *b, *c, *r;
     };
-    const Sys kn1{&free1.a, &free1.b, &free1.c, &free1.r}, kn2{&free2.a, &free2.b, &free2.c, &free2.r};
-    const Sys held{&base.a, &base.b, &base.c, &base.r}, cap{&capped.a, &capped.b, &capped.c, &capped.r};
-    const Sys cl{&cold.a, &cold.b, &cold.c, &cold.r}, nb{&nanbed.a, &nanbed.b, &nanbed.c, &nanbed.r};
-    struct Case {
-        const char* what;
-        Sys first, second;
-    };
-    const std::vector<Case> cases = {
-        {"no limits in either", kn1, kn2},  {"base held in the second", kn1, held},
-        {"level held in the first", cap, kn2}, {"cold floor and a held base", cl, held},
-        {"bed NaN kept in the second", kn2, nb},
+    const std::vector<Sys> systems = {
+        {"no limits", &free1.a, &free1.b, &free1.c, &free1.r},
+        {"base held", &base.a, &base.b, &base.c, &base.r},
+        {"level and base held", &capped.a, &capped.b, &capped.c, &capped.r},
+        {"cold floor", &cold.a, &cold.b, &cold.c, &cold.r},
+        {"bed NaN kept", &nanbed.a, &nanbed.b, &nanbed.c, &nanbed.r},
+        {"no limits again", &free2.a, &free2.b, &free2.c, &free2.r},
     };
     auto& T = st.modicetherm.tit;
-    auto start = [&] {
-        for (int k = 1; k <= 82; ++k) T(3, 4, k) = T(4, 4, k) = -20.0 + 0.1 * k;
-        st.saved.solvmtrx.IWARN = 0;
+    const int j = 4;
+    auto start = [&](int iwarn) {
+        for (int i = 1; i <= 5; ++i)
+            for (int k = 1; k <= 82; ++k) T(i, j, k) = -20.0 + 0.1 * k + i;
+        st.saved.solvmtrx.IWARN = iwarn;
     };
     auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-    for (const auto& cs : cases) {
-        SCOPED_TRACE(cs.what);
-        // Each on its own, column 3 then column 4.
-        start();
-        ColumnVec r1 = *cs.first.r, r2 = *cs.second.r;
-        std::string alone;
-        fio::capture_output(fio::kStdout, &alone);
-        std::int32_t k1 = -1, k2 = -1;
-        const std::int32_t kept1 = ice::solvmtrx(st, T, k1, *cs.first.a, *cs.first.b, *cs.first.c, r1, Tpm, 3, 4, 65);
-        const std::int32_t kept2 =
-            ice::solvmtrx(st, T, k2, *cs.second.a, *cs.second.b, *cs.second.c, r2, Tpm, 4, 4, 65);
-        fio::capture_output(fio::kStdout, nullptr);
-        double t1[83], t2[83];
-        testsupport::column_of(st, 3, 4, t1);
-        testsupport::column_of(st, 4, 4, t2);
-        const std::int32_t iwarn = st.saved.solvmtrx.IWARN;
+    for (int count = 2; count <= 5; ++count)
+        for (int shift = 0; shift < 6; ++shift) {
+            // Column i gets system (i - 1 + shift) mod 6; the counter starts
+            // where the cold warning of the columns is rationed differently.
+            SCOPED_TRACE(testing::Message() << count << " columns from system " << systems[shift].what);
+            const int iwarn = shift % 2 == 0 ? 90 : 0;
+            const Sys* sys[5];
+            for (int q = 0; q < count; ++q) sys[q] = &systems[(q + shift) % 6];
 
-        // Side by side, then the bookkeeping in column order.
-        start();
-        ColumnVec q1 = *cs.first.r, q2 = *cs.second.r;
-        ice::ColumnLane ln[2] = {{cs.first.a, cs.first.b, cs.first.c, &q1, Tpm, 3, 4, -1, 0.0, -1},
-                                 {cs.second.a, cs.second.b, cs.second.c, &q2, Tpm, 4, 4, -1, 0.0, -1}};
-        ice::solvmtrx_lanes(T, ln, 2, 65);
-        std::string paired;
-        fio::capture_output(fio::kStdout, &paired);
-        for (const auto& l : ln) ice::solvmtrx_warn(st, l.Tlow, l.i, l.j, l.kTpm, Tpm);
-        fio::capture_output(fio::kStdout, nullptr);
-        double p1[83], p2[83];
-        testsupport::column_of(st, 3, 4, p1);
-        testsupport::column_of(st, 4, 4, p2);
+            // Each on its own, in column order.
+            start(iwarn);
+            ColumnVec r[5], rp[5];
+            std::int32_t kTpm[5], kept[5];
+            std::string alone, paired;
+            fio::capture_output(fio::kStdout, &alone);
+            for (int q = 0; q < count; ++q) {
+                r[q] = *sys[q]->r;
+                kept[q] = ice::solvmtrx(st, T, kTpm[q], *sys[q]->a, *sys[q]->b, *sys[q]->c, r[q], Tpm, q + 1, j, 65);
+            }
+            fio::capture_output(fio::kStdout, nullptr);
+            double t[5][83];
+            for (int q = 0; q < count; ++q) testsupport::column_of(st, q + 1, j, t[q]);
+            const std::int32_t iwarnAlone = st.saved.solvmtrx.IWARN;
 
-        EXPECT_EQ(ln[0].kTpm, k1);
-        EXPECT_EQ(ln[1].kTpm, k2);
-        EXPECT_EQ(ln[0].kept, kept1);
-        EXPECT_EQ(ln[1].kept, kept2);
-        EXPECT_EQ(paired, alone);
-        EXPECT_EQ(st.saved.solvmtrx.IWARN, iwarn);
-        for (int k = 1; k <= 82; ++k) {
-            EXPECT_EQ(bits(p1[k]), bits(t1[k])) << "first column, level " << k;
-            EXPECT_EQ(bits(p2[k]), bits(t2[k])) << "second column, level " << k;
-            EXPECT_EQ(bits(q1(k)), bits(r1(k))) << "first r, row " << k;
-            EXPECT_EQ(bits(q2(k)), bits(r2(k))) << "second r, row " << k;
+            // Side by side, then the bookkeeping in column order.
+            start(iwarn);
+            ice::ColumnLane ln[5];
+            for (int q = 0; q < count; ++q) {
+                rp[q] = *sys[q]->r;
+                ln[q] = {sys[q]->a, sys[q]->b, sys[q]->c, &rp[q], Tpm, q + 1, j, -1, 0.0, -1};
+            }
+            ice::solvmtrx_lanes(T, ln, count, 65);
+            fio::capture_output(fio::kStdout, &paired);
+            for (int q = 0; q < count; ++q) ice::solvmtrx_warn(st, ln[q].Tlow, ln[q].i, ln[q].j, ln[q].kTpm, Tpm);
+            fio::capture_output(fio::kStdout, nullptr);
+
+            EXPECT_EQ(paired, alone);
+            if (shift == 2 || shift == 3) {
+                EXPECT_NE(alone.find("Tmn(solvmtrx)"), std::string::npos);  // the cold column at call 100 or 0
+            }
+            EXPECT_EQ(st.saved.solvmtrx.IWARN, iwarnAlone);
+            for (int q = 0; q < count; ++q) {
+                SCOPED_TRACE(testing::Message() << "column " << q + 1);
+                EXPECT_EQ(ln[q].kTpm, kTpm[q]);
+                EXPECT_EQ(ln[q].kept, kept[q]);
+                double p[83];
+                testsupport::column_of(st, q + 1, j, p);
+                for (int k = 1; k <= 82; ++k) {
+                    EXPECT_EQ(bits(p[k]), bits(t[q][k])) << "level " << k;
+                    EXPECT_EQ(bits(rp[q](k)), bits(r[q](k))) << "r, row " << k;
+                }
+            }
         }
-    }
-    // The cases cover what they name.
-    start();
-    ColumnVec r = cold.r;
+
+    // The systems show what they are named after.
+    start(0);
     std::int32_t k = -1;
     std::string out;
+    ColumnVec r = cold.r;
     fio::capture_output(fio::kStdout, &out);
     ice::solvmtrx(st, T, k, cold.a, cold.b, cold.c, r, Tpm, 3, 4, 65);
     fio::capture_output(fio::kStdout, nullptr);
     EXPECT_EQ(out, kColdLine);
     r = nanbed.r;
     EXPECT_EQ(ice::solvmtrx(st, T, k, nanbed.a, nanbed.b, nanbed.c, r, Tpm, 3, 4, 65), 17);
+    r = base.r;
+    ice::solvmtrx(st, T, k, base.a, base.b, base.c, r, Tpm, 3, 4, 65);
+    EXPECT_EQ(k, 65);
+    r = capped.r;
+    ice::solvmtrx(st, T, k, capped.a, capped.b, capped.c, r, Tpm, 3, 4, 65);
+    EXPECT_EQ(k, 33);
 }
 
 TEST_F(ColumnSolve, BedOnlySolveKeepsTheSteadyGeothermalGradient) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "fio/fio.hpp"
 #include "state/errors.hpp"
@@ -366,7 +367,7 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
 namespace {
 
 // The values of one level in L columns at once: a double for one column,
-// the two lanes of a V2 for two.
+// the lanes of a vector of two or four for more.
 template <int L>
 struct Lanes;
 template <>
@@ -374,6 +375,7 @@ struct Lanes<1> {
     using V = double;
     static V splat(double x) { return x; }
     static V get(const ColumnVec* const* p, int k) { return (*p[0])(k); }
+    static V select(bool m, V a, V b) { return m ? a : b; }
     static double lane(V v, int) { return v; }
     static void set_lane(V& v, int, double x) { v = x; }
 };
@@ -382,8 +384,40 @@ struct Lanes<2> {
     using V = V2;
     static V splat(double x) { return splat2(x); }
     static V get(const ColumnVec* const* p, int k) { return V2{(*p[0])(k), (*p[1])(k)}; }
+    static V select(V2Mask m, V a, V b) { return m ? a : b; }
     static double lane(V v, int l) { return v[l]; }
     static void set_lane(V& v, int l, double x) { v[l] = x; }
+};
+
+// Four lanes as two pairs.
+struct V4 {
+    V2 lo, hi;
+};
+struct V4Mask {
+    V2Mask lo, hi;
+};
+inline V4 operator+(V4 a, V4 b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline V4 operator-(V4 a, V4 b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline V4 operator*(V4 a, V4 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+inline V4 operator/(V4 a, V4 b) { return {a.lo / b.lo, a.hi / b.hi}; }
+inline V4Mask operator<(V4 a, V4 b) { return {a.lo < b.lo, a.hi < b.hi}; }
+inline V4Mask operator>(V4 a, V4 b) { return {a.lo > b.lo, a.hi > b.hi}; }
+
+template <>
+struct Lanes<4> {
+    using V = V4;
+    static V splat(double x) { return {splat2(x), splat2(x)}; }
+    static V get(const ColumnVec* const* p, int k) {
+        return {V2{(*p[0])(k), (*p[1])(k)}, V2{(*p[2])(k), (*p[3])(k)}};
+    }
+    static V select(V4Mask m, V a, V b) { return {m.lo ? a.lo : b.lo, m.hi ? a.hi : b.hi}; }
+    static double lane(V v, int l) { return l < 2 ? v.lo[l] : v.hi[l - 2]; }
+    static void set_lane(V& v, int l, double x) {
+        if (l < 2)
+            v.lo[l] = x;
+        else
+            v.hi[l - 2] = x;
+    }
 };
 
 // The numeric part of the column solve of L columns of one row side by side,
@@ -435,7 +469,7 @@ void solve_lanes(TempField& T, ColumnLane (&ln)[L], std::int32_t kp) {
     const V cold = X::splat(kTcold);
     for (int k = NCFZ - 1; k >= kp; --k) {
         const V t = y[k] - g[k] * y[k + 1];
-        y[k] = t < cold ? cold : t;
+        y[k] = X::select(t < cold, cold, t);
     }
 
     std::int32_t held[L];
@@ -482,9 +516,9 @@ void solve_lanes(TempField& T, ColumnLane (&ln)[L], std::int32_t kp) {
         const V t = y[k] - g[k] * y[k + 1];
         const auto over = t > cap;
         const auto under = t < cold;
-        y[k] = over ? cap : (under ? cold : t);
-        kTpm = over ? X::splat(static_cast<double>(k)) : kTpm;
-        Tlow = over ? Tlow : (under ? t : Tlow);
+        y[k] = X::select(over, cap, X::select(under, cold, t));
+        kTpm = X::select(over, X::splat(static_cast<double>(k)), kTpm);
+        Tlow = X::select(over, Tlow, X::select(under, t, Tlow));
     }
 
     for (int l = 0; l < L; ++l) {
@@ -520,16 +554,19 @@ std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const Co
 }
 
 void solvmtrx_lanes(TempField& T, ColumnLane* lanes, int count, std::int32_t kp) {
-    if (count == 2) {
-        ColumnLane ln[2] = {lanes[0], lanes[1]};
-        solve_lanes<2>(T, ln, kp);
-        lanes[0] = ln[0];
-        lanes[1] = ln[1];
-    } else if (count == 1) {
-        ColumnLane ln[1] = {lanes[0]};
-        solve_lanes<1>(T, ln, kp);
-        lanes[0] = ln[0];
-    }
+    // Four at a time, then two, then one.
+    auto run = [&](auto width) {
+        constexpr int L = decltype(width)::value;
+        ColumnLane ln[L];
+        for (int l = 0; l < L; ++l) ln[l] = lanes[l];
+        solve_lanes<L>(T, ln, kp);
+        for (int l = 0; l < L; ++l) lanes[l] = ln[l];
+        lanes += L;
+        count -= L;
+    };
+    while (count >= 4) run(std::integral_constant<int, 4>{});
+    if (count >= 2) run(std::integral_constant<int, 2>{});
+    if (count == 1) run(std::integral_constant<int, 1>{});
 }
 
 std::int32_t solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,

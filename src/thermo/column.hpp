@@ -133,10 +133,10 @@ struct ColumnLane {
     std::int32_t kept;
 };
 
-// The numeric part of solvmtrx for count (1 or 2) columns at once, each
-// with exactly the operations of its own solve (r of a column changed as
-// there); the caller does the bookkeeping with solvmtrx_warn, in column
-// order.
+// The numeric part of solvmtrx for count columns at once (up to four side
+// by side), each with exactly the operations of its own solve (r of a
+// column changed as there); the caller does the bookkeeping with
+// solvmtrx_warn, in column order.
 void solvmtrx_lanes(TempField& T, ColumnLane* lanes, int count, std::int32_t kp);
 
 // Bed-only solve of rows 66..82 of column (i,j) under the fixed value

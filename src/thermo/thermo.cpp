@@ -337,58 +337,68 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
     end_column(st, s, L, j, itsub);
 }
 
-// Thick columns i and i+1 of row j in sub-step itsub (ntn0, ntn1 nested
-// steps before the cap; the second writes no "ntn too big" line), worked
-// side by side: their nested steps advance together, the two solves of a
-// step run at once, and the lines and counters that follow from their
-// solves come afterwards in column order, as from thick_column for each in
-// turn. The columns share nothing within the sub-step: both read the row
-// window of the start of the sub-step, and each writes only its own column.
-void thick_pair(ModelState& st, StepArgs& s, bool floating0, bool floating1, int i, int j, int itsub,
-                std::int32_t ntn0, std::int32_t ntn1) {
-    ThermoSaved& sv = st.saved.thermo;
-    ColumnPairWork& pw = sv.PAIR;
-    TempField& T = st.modicetherm.tit;
-    for (int k = NCZ + 1; k <= NCFZ; ++k) {
-        pw.A(k) = st.modtmtrx.tmtrx1(k);
-        pw.C(k) = st.modtmtrx.tmtrx3(k);
-    }
-    ThickLane L[2] = {ThickLane{i, floating0, pw.A, pw.B, pw.C, pw.R, pw.W,
-                                ColumnTerms{pw.CIRYDZ2, pw.TKPI, pw.ADVX, pw.ADVY}},
-                      single_lane(st, i + 1, floating1)};
-    start_column(st, s, L[0], j, itsub);
-    L[0].ntn = capped_nested_steps(st, s, ntn0, i, j);
-    start_column(st, s, L[1], j, itsub);
-    L[1].ntn = std::min(ntn1, kMaxNested);
+constexpr int kMaxGroup = 4;  // neighbouring thick columns worked side by side at most
 
-    double Tsi[2] = {0.0, 0.0};
-    const std::int32_t nmax = std::max(L[0].ntn, L[1].ntn);
+// Thick columns i..i+count-1 of row j in sub-step itsub (count 2..4; ntn
+// nested steps before the cap; only the first may write the "ntn too big"
+// line), worked side by side: their nested steps advance together, the
+// solves of a step run at once, and the lines and counters that follow from
+// their solves come afterwards in column order, as from thick_column for
+// each in turn. The columns share nothing within the sub-step: all read the
+// row window of the start of the sub-step, and each writes only its own
+// column.
+void thick_group(ModelState& st, StepArgs& s, const bool* floating, int i, int j, int itsub, int count,
+                 const std::int32_t* ntn) {
+    ThermoSaved& sv = st.saved.thermo;
+    ColumnGroupWork& gw = sv.GROUP;
+    TempField& T = st.modicetherm.tit;
+    ColumnLaneWork* work[kMaxGroup - 1] = {&gw.LANE0, &gw.LANE1, &gw.LANE2};
+    for (int q = 0; q + 1 < count; ++q)
+        for (int k = NCZ + 1; k <= NCFZ; ++k) {
+            work[q]->A(k) = st.modtmtrx.tmtrx1(k);
+            work[q]->C(k) = st.modtmtrx.tmtrx3(k);
+        }
+    auto lane_of = [&](int q) {
+        if (q + 1 == count) return single_lane(st, i + q, floating[q]);
+        ColumnLaneWork& w = *work[q];
+        return ThickLane{i + q, floating[q], w.A, w.B, w.C, w.R, w.W,
+                         ColumnTerms{w.CIRYDZ2, w.TKPI, w.ADVX, w.ADVY}};
+    };
+    ThickLane L[kMaxGroup] = {lane_of(0), lane_of(1 % count), lane_of(2 % count), lane_of(3 % count)};
+    start_column(st, s, L[0], j, itsub);
+    L[0].ntn = capped_nested_steps(st, s, ntn[0], i, j);
+    std::int32_t nmax = L[0].ntn;
+    for (int q = 1; q < count; ++q) {
+        start_column(st, s, L[q], j, itsub);
+        L[q].ntn = std::min(ntn[q], kMaxNested);
+        nmax = std::max(nmax, L[q].ntn);
+    }
+
+    double Tsi[kMaxGroup] = {0.0, 0.0, 0.0, 0.0};
     for (std::int32_t n = 1; n <= nmax; ++n) {
-        ColumnLane ln[2];
-        int count = 0;
-        int lane[2];
-        for (int q = 0; q < 2; ++q) {
+        ColumnLane ln[kMaxGroup];
+        int lane[kMaxGroup];
+        int active = 0;
+        for (int q = 0; q < count; ++q) {
             if (n > L[q].ntn) continue;
             const double Tpm = assemble_nested(st, s, L[q], j, n, itsub, Tsi[q]);
-            ln[count] = ColumnLane{&L[q].A, &L[q].B, &L[q].C, &L[q].R, Tpm, L[q].i, j, 0, 0.0, 0};
-            lane[count++] = q;
+            ln[active] = ColumnLane{&L[q].A, &L[q].B, &L[q].C, &L[q].R, Tpm, L[q].i, j, 0, 0.0, 0};
+            lane[active++] = q;
         }
-        solvmtrx_lanes(T, ln, count, NCZ);
-        for (int c = 0; c < count; ++c) {
+        solvmtrx_lanes(T, ln, active, NCZ);
+        for (int c = 0; c < active; ++c) {
             const int q = lane[c];
             L[q].kTpm = ln[c].kTpm;
             sv.NANKEPT += ln[c].kept;
-            pw.TLOW(n, q) = ln[c].Tlow;
-            pw.KTPM(n, q) = ln[c].kTpm;
-            pw.TPM(n, q) = ln[c].Tpm;
+            gw.TLOW(n, q) = ln[c].Tlow;
+            gw.KTPM(n, q) = ln[c].kTpm;
+            gw.TPM(n, q) = ln[c].Tpm;
         }
     }
-    for (int q = 0; q < 2; ++q) {
-        T(L[q].i, j, 1) = L[q].ntn == 1 ? Tsi[q] : L[q].ts;
-    }
-    for (int q = 0; q < 2; ++q) {
+    for (int q = 0; q < count; ++q) T(L[q].i, j, 1) = L[q].ntn == 1 ? Tsi[q] : L[q].ts;
+    for (int q = 0; q < count; ++q) {
         for (std::int32_t n = 1; n <= L[q].ntn; ++n)
-            solvmtrx_warn(st, pw.TLOW(n, q), L[q].i, j, pw.KTPM(n, q), pw.TPM(n, q));
+            solvmtrx_warn(st, gw.TLOW(n, q), L[q].i, j, gw.KTPM(n, q), gw.TPM(n, q));
         end_column(st, s, L[q], j, itsub);
     }
 }
@@ -518,23 +528,28 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                     if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki, dt, rhocb);
                     continue;
                 }
-                const std::int32_t ntn = column_nested_steps(st, s, i, j);
-                if (i < ni && h(i + 1, j) > kThin) {
-                    // The next column is thick too: the two are worked side by
-                    // side unless the second would write the "ntn too big"
-                    // line (which must follow the first column's lines).
-                    const std::int32_t ntn1 = column_nested_steps(st, s, i + 1, j);
-                    const int nbig = s.nbig + (writes_ntn_too_big(s, ntn, h(i, j)) ? 1 : 0);
-                    const bool big1 = ntn1 > kMaxNested && nbig < 2 && h(i + 1, j) > 100.0;
-                    if (!big1) {
-                        const double D1 = hp(i + 1, j) + sealev(i + 1, j, ki);
-                        const bool floating1 = D1 * kFloatRatio - h(i + 1, j) > 5.0;
-                        thick_pair(st, s, floating, floating1, i, j, itsub, ntn, ntn1);
-                        ++i;
-                        continue;
-                    }
+                // The thick columns that follow are worked side by side
+                // with this one, up to four, as long as none of them would
+                // write the "ntn too big" line (which must follow the lines
+                // of the columns before it).
+                bool flt[kMaxGroup] = {floating};
+                std::int32_t ntn[kMaxGroup] = {column_nested_steps(st, s, i, j)};
+                int count = 1;
+                const int nbig = s.nbig + (writes_ntn_too_big(s, ntn[0], h(i, j)) ? 1 : 0);
+                while (count < kMaxGroup && i + count <= ni && h(i + count, j) > kThin) {
+                    const int q = i + count;
+                    const std::int32_t nq = column_nested_steps(st, s, q, j);
+                    if (nq > kMaxNested && nbig < 2 && h(q, j) > 100.0) break;
+                    const double Dq = hp(q, j) + sealev(q, j, ki);
+                    flt[count] = Dq * kFloatRatio - h(q, j) > 5.0;
+                    ntn[count++] = nq;
                 }
-                thick_column(st, s, floating, i, j, itsub, ntn);
+                if (count > 1) {
+                    thick_group(st, s, flt, i, j, itsub, count, ntn);
+                    i += count - 1;
+                    continue;
+                }
+                thick_column(st, s, floating, i, j, itsub, ntn[0]);
             }
         }
         const bool nan = limit_and_halo(T, ni, nj) || sv.NANKEPT > 0;
