@@ -126,7 +126,7 @@ void ours(benchmark::State& state, ice::solver::Accelerator acc, double omega) {
     ice::solver::Result r;
     for (auto _ : state) {
         std::fill(x.begin(), x.end(), 0.0);
-        r = ice::solver::solve(s.matrix(), s.rhs(), x, set, work);
+        r = ice::solver::solve(s.matrix(), s.rhs(), x, set, work, s.st->saved.dosparse.IWKSP.flat());
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["unknowns"] = s.n;

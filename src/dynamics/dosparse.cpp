@@ -141,7 +141,8 @@ ShelfSolveOutcome run_solver(DosparseSaved& s, const ShelfSolveRequest& rq) {
     const std::size_t n = rq.n > 0 ? static_cast<std::size_t>(rq.n) : 0;
     const solver::PrimaryMatrix a{NNDIM, rq.n, kShelfEntries, s.COEF.data(), s.JCOEF.data()};
     const solver::Result r = solver::solve(a, std::span<const double>(s.RHS.data(), n),
-                                           std::span<double>(s.VECU.data(), n), set, s.WKSP.flat());
+                                           std::span<double>(s.VECU.data(), n), set, s.WKSP.flat(),
+                                           s.IWKSP.flat());
     return {r.status, r.iterations, r.stop_value};
 }
 

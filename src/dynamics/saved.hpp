@@ -129,6 +129,9 @@ inline constexpr int NNDIM = 11093;
 inline constexpr int kShelfEntries = 9;
 inline constexpr int kShelfWorkReals = 336404;
 inline constexpr int kShelfWorkInts = 20;
+// Index work space of the solver, with which it follows only the nonzero
+// couplings of each row: row starts and columns of the two triangles.
+inline constexpr int kShelfIndexInts = 2 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM;
 
 struct DosparseSaved;
 
@@ -162,6 +165,7 @@ struct DosparseSaved {
     FArray<double, Range{1, NNDIM}> RHS;
     FArray<double, Range{1, NNDIM}> VECU;
     FArray<double, Range{1, kShelfWorkReals}> WKSP;
+    FArray<i32, Range{1, kShelfIndexInts}> IWKSP;
     double OMEGA = 0.0;   // SSOR relaxation of the last solve
     i32 NS1 = 0;          // GMRES directions of the last solve
     i32 NJOLD = 0;        // grid rows at the last history reset

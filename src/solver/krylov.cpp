@@ -244,7 +244,7 @@ size_t workspace_size(int n, int maxnz, const Settings& s) {
 }
 
 Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<double> x, const Settings& s,
-             std::span<double> work) {
+             std::span<double> work, std::span<std::int32_t> iwork) {
     const int n = a.n;
     if (n < 1 || n > a.ndim || a.maxnz < 1 || a.coef == nullptr || a.jcoef == nullptr) return done(kBadArgument, 0, 0.0);
     if (rhs.size() < static_cast<size_t>(n) || x.size() < static_cast<size_t>(n) || !settings_usable(s))
@@ -286,7 +286,8 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
     const size_t need = workspace_size(n, a.maxnz, s);
     for (size_t i = 0; i < need; ++i) work[i] = 0.0;
     Ssor m;
-    if (m.build(a, s.omega, work.data()) != kConverged) return done(kBadDiagonal, 0, 0.0);
+    std::int32_t* index = iwork.size() >= index_workspace_size(n, a.maxnz) ? iwork.data() : nullptr;
+    if (m.build(a, s.omega, work.data(), index) != kConverged) return done(kBadDiagonal, 0, 0.0);
     const size_t np = static_cast<size_t>(n) + 1;
     Vectors v{work.data() + Ssor::workspace_size(n, a.maxnz), np};
     const Problem pr{a, m, rhs, x, bnorm};

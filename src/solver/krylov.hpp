@@ -63,10 +63,15 @@ struct Result {
 // Reals of work space that a solve of n rows with maxnz entries a row needs.
 std::size_t workspace_size(int n, int maxnz, const Settings& settings);
 
+// Integers of index work space with which a solve of n rows with maxnz
+// entries a row follows only the nonzero couplings of each row (the same
+// result, in less time); a solve given less runs over all entries.
+std::size_t index_workspace_size(int n, int maxnz);
+
 // Solves A x = rhs, starting from the values in x (rhs and x hold rows
 // 1..n at indices 0..n-1). On status 0 or 1, x holds the last iterate; on an
 // error status it may hold a partly updated iterate.
 Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<double> x,
-             const Settings& settings, std::span<double> work);
+             const Settings& settings, std::span<double> work, std::span<std::int32_t> iwork = {});
 
 }  // namespace ice::solver

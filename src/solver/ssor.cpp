@@ -1,5 +1,6 @@
 #include "solver/ssor.hpp"
 
+#include <cmath>
 #include <cstddef>
 
 namespace ice::solver {
@@ -24,7 +25,24 @@ std::size_t Ssor::workspace_size(int n, int maxnz) {
     return 2 * np + 2 * off * static_cast<std::size_t>(n);
 }
 
-int Ssor::build(const PrimaryMatrix& a, double omega, double* work) {
+std::size_t index_workspace_size(int n, int maxnz) {
+    if (n < 1 || maxnz < 1) return 0;
+    // Both the double work of the preconditioner and this: row starts and
+    // columns of each triangle.
+    return Ssor::workspace_size(n, maxnz);
+}
+
+namespace {
+
+bool all_finite(const double* v, int lo, int hi) {
+    bool ok = true;
+    for (int k = lo; k <= hi; ++k) ok &= std::isfinite(v[k]);
+    return ok;
+}
+
+}  // namespace
+
+int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t* iwork) {
     a_ = &a;
     off_ = a.maxnz - 1;
     const int n = a.n;
@@ -33,8 +51,6 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work) {
     const std::size_t off = static_cast<std::size_t>(off_);
     inv_ = work;
     mid_ = work + np;
-    low_ = work + 2 * np;
-    up_ = low_ + off * static_cast<std::size_t>(n);
     inv_[0] = 0.0;
     mid_[0] = 0.0;
     for (int k = 1; k <= n; ++k) {
@@ -42,40 +58,114 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work) {
         if (d == 0.0) return kBadDiagonal;
         inv_[k] = omega / d;
         mid_[k] = (2.0 - omega) * (d / omega);
-        double* lo = low_ + static_cast<std::size_t>(k - 1) * off;
-        double* hi = up_ + static_cast<std::size_t>(k - 1) * off;
+    }
+    lcoef_ = ucoef_ = nullptr;
+    lstart_ = lcol_ = ustart_ = ucol_ = nullptr;
+    if (iwork == nullptr) return kConverged;
+    double* lc = work + 2 * np;
+    double* uc = lc + off * static_cast<std::size_t>(n);
+    std::int32_t* ls = iwork;
+    std::int32_t* lj = ls + np;
+    std::int32_t* us = lj + off * static_cast<std::size_t>(n);
+    std::int32_t* uj = us + np;
+    std::int32_t nl = 0, nu = 0;
+    ls[0] = us[0] = 0;
+    for (int k = 1; k <= n; ++k) {
         for (std::size_t m = 1; m <= off; ++m) {
             const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
             const std::int32_t col = a.jcoef[e];
             const double c = a.coef[e];
-            lo[m - 1] = (col != 0 && col < k) ? c : 0.0;
-            hi[m - 1] = col > k ? c : 0.0;
+            if (c == 0.0) continue;
+            if (col != 0 && col < k) {
+                lc[nl] = c;
+                lj[nl++] = col;
+            } else if (col > k) {
+                uc[nu] = c;
+                uj[nu++] = col;
+            }
         }
+        ls[k] = nl;
+        us[k] = nu;
     }
+    lcoef_ = lc;
+    ucoef_ = uc;
+    lstart_ = ls;
+    lcol_ = lj;
+    ustart_ = us;
+    ucol_ = uj;
     return kConverged;
+}
+
+// Row k of the forward sweep over all its entries, those of the upper
+// triangle and the empty ones as 0.
+double Ssor::forward_row(int k, const double* in, const double* out) const {
+    const std::size_t nd = static_cast<std::size_t>(a_->ndim);
+    const std::size_t off = static_cast<std::size_t>(off_);
+    double s = in[k];
+    for (std::size_t m = 1; m <= off; ++m) {
+        const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
+        const std::int32_t col = a_->jcoef[e];
+        const double lo = (col != 0 && col < k) ? a_->coef[e] : 0.0;
+        s -= lo * out[col];
+    }
+    return s;
+}
+
+// Row k of the backward sweep over all its entries, s starting from
+// ((2 - w) D/w) y.
+double Ssor::backward_row(int k, const double* out) const {
+    const std::size_t nd = static_cast<std::size_t>(a_->ndim);
+    const std::size_t off = static_cast<std::size_t>(off_);
+    double s = mid_[k] * out[k];
+    for (std::size_t m = 1; m <= off; ++m) {
+        const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
+        const std::int32_t col = a_->jcoef[e];
+        const double hi = col > k ? a_->coef[e] : 0.0;
+        s -= hi * out[col];
+    }
+    return s;
+}
+
+void Ssor::apply_full(const double* in, double* out) const {
+    const int n = a_->n;
+    // Forward sweep (D/w + L) y = in. The entries of the upper triangle are 0
+    // in the lower part, so reading a later row's value (the input when the
+    // sweep runs in place, a finite earlier value otherwise) adds nothing.
+    for (int k = 1; k <= n; ++k) out[k] = forward_row(k, in, out) * inv_[k];
+    // Backward sweep (D/w + U) out = ((2 - w) D/w) y.
+    for (int k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
 }
 
 void Ssor::apply(const double* in, double* out) const {
     const int n = a_->n;
-    const std::size_t nd = static_cast<std::size_t>(a_->ndim);
-    const std::size_t off = static_cast<std::size_t>(off_);
-    const std::int32_t* jc = a_->jcoef;
-    // Forward sweep (D/w + L) y = in. The entries of the upper triangle are 0
-    // in the lower copy, so reading a later row's value (the input when the
-    // sweep runs in place, a finite earlier value otherwise) adds nothing.
-    for (int k = 1; k <= n; ++k) {
-        const double* lo = low_ + static_cast<std::size_t>(k - 1) * off;
+    // The compact sweeps leave out terms 0 * v; that is exact while every
+    // value they would have read is finite (see the class comment).
+    if (lcoef_ == nullptr || !all_finite(in, 1, n) || !all_finite(out, 0, n)) {
+        apply_full(in, out);
+        return;
+    }
+    int k = 1;
+    for (; k <= n; ++k) {
         double s = in[k];
-        for (std::size_t m = 1; m <= off; ++m) s -= lo[m - 1] * out[jc[static_cast<std::size_t>(k - 1) + m * nd]];
+        for (std::int32_t e = lstart_[k - 1]; e < lstart_[k]; ++e) s -= lcoef_[e] * out[lcol_[e]];
+        if (s == 0.0) s = forward_row(k, in, out);
         out[k] = s * inv_[k];
+        if (!std::isfinite(out[k])) break;
     }
-    // Backward sweep (D/w + U) out = ((2 - w) D/w) y.
-    for (int k = n; k >= 1; --k) {
-        const double* hi = up_ + static_cast<std::size_t>(k - 1) * off;
+    if (k <= n) {
+        for (++k; k <= n; ++k) out[k] = forward_row(k, in, out) * inv_[k];
+        for (k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
+        return;
+    }
+    for (k = n; k >= 1; --k) {
         double s = mid_[k] * out[k];
-        for (std::size_t m = 1; m <= off; ++m) s -= hi[m - 1] * out[jc[static_cast<std::size_t>(k - 1) + m * nd]];
+        for (std::int32_t e = ustart_[k - 1]; e < ustart_[k]; ++e) s -= ucoef_[e] * out[ucol_[e]];
+        if (s == 0.0) s = backward_row(k, out);
         out[k] = s * inv_[k];
+        if (!std::isfinite(out[k])) break;
     }
+    if (k >= 1)
+        for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
 }
 
 }  // namespace ice::solver
