@@ -1,5 +1,5 @@
-// The SSOR preconditioner's compact sweeps, which leave out the couplings
-// whose coefficient is 0, against the sweeps over every entry: the same
+// The SSOR preconditioner's compact sweeps and product, which leave out the
+// couplings whose coefficient is 0, against those over every entry: the same
 // bits, zeros of either sign and values that are not finite included, and
 // so the same solves.
 #include "solver/ssor.hpp"
@@ -99,6 +99,11 @@ TEST(SsorPreconditioner, CompactSweepsGiveTheBitsOfTheFullSweeps) {
             full.m.apply(c.in_place ? o1.data() : in.data(), o1.data());
             compact.m.apply(c.in_place ? o2.data() : in.data(), o2.data());
             EXPECT_TRUE(same_bits(o1, o2));
+            // The product with the same vector.
+            std::vector<double> y1 = stale, y2 = stale;
+            ice::solver::matvec(view, in.data(), y1.data());
+            compact.m.product(in.data(), y2.data());
+            EXPECT_TRUE(same_bits(y1, y2));
         }
     }
 }
@@ -117,6 +122,13 @@ TEST(SsorPreconditioner, AZeroSumKeepsTheSignOfTheFullSweep) {
     EXPECT_EQ(o1[2], 0.0);
     EXPECT_FALSE(std::signbit(o1[2]));
     EXPECT_TRUE(same_bits(o1, o2));
+    // The product: 1 * -0 + (+0 * -1) is -0, and the empty entries' +0 * x(0)
+    // make it +0.
+    std::vector<double> y1(3, 0.0), y2(3, 0.0);
+    ice::solver::matvec(view, in.data(), y1.data());
+    compact.m.product(in.data(), y2.data());
+    EXPECT_FALSE(std::signbit(y1[2]));
+    EXPECT_TRUE(same_bits(y1, y2));
 }
 
 TEST(SsorPreconditioner, SolvesWithIndexWorkSpaceGiveTheSameIteratesBitForBit) {

@@ -130,8 +130,9 @@ inline constexpr int kShelfEntries = 9;
 inline constexpr int kShelfWorkReals = 336404;
 inline constexpr int kShelfWorkInts = 20;
 // Index work space of the solver, with which it follows only the nonzero
-// couplings of each row: row starts and columns of the two triangles.
-inline constexpr int kShelfIndexInts = 2 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM;
+// couplings of each row: row starts and columns of the two triangles and of
+// the whole off-diagonal part.
+inline constexpr int kShelfIndexInts = 3 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM;
 
 struct DosparseSaved;
 

@@ -43,7 +43,7 @@ struct Problem {
 double true_residual(const Problem& p, double* res, double* scratch) {
     const int n = p.a.n;
     for (int k = 1; k <= n; ++k) scratch[k] = p.x[static_cast<size_t>(k - 1)];
-    matvec(p.a, scratch, res);
+    p.m.product(scratch, res);
     for (int k = 1; k <= n; ++k) res[k] = p.b[static_cast<size_t>(k - 1)] - res[k];
     return norm(res, n) / p.bnorm;
 }
@@ -93,7 +93,7 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             for (int k = 1; k <= n; ++k) p[k] = r[k] + beta * (p[k] - om * av[k]);
         }
         pr.m.apply(p, ph);
-        matvec(pr.a, ph, av);
+        pr.m.product(ph, av);
         const double sigma = dot(rh, av, n);
         if (!finite(sigma)) return done(kNonFiniteIterate, it, sigma);
         if (sigma == 0.0) {
@@ -113,7 +113,7 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             for (int k = 1; k <= n; ++k) r[k] = t[k];
         }
         pr.m.apply(r, ph);
-        matvec(pr.a, ph, t);
+        pr.m.product(ph, t);
         const double tt = dot(t, t, n);
         const double ts = dot(t, r, n);
         if (!finite(tt) || !finite(ts)) return done(kNonFiniteIterate, it + 1, tt);
@@ -174,7 +174,7 @@ Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
         while (j < m && it < s.itmax) {
             double* w = basis(j + 1);
             pr.m.apply(basis(j), z);
-            matvec(pr.a, z, w);
+            pr.m.product(z, w);
             for (int i = 0; i <= j; ++i) {
                 const double* vi = basis(i);
                 const double hij = dot(w, vi, n);

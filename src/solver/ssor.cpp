@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace ice::solver {
 
@@ -27,17 +28,25 @@ std::size_t Ssor::workspace_size(int n, int maxnz) {
 
 std::size_t index_workspace_size(int n, int maxnz) {
     if (n < 1 || maxnz < 1) return 0;
-    // Both the double work of the preconditioner and this: row starts and
-    // columns of each triangle.
-    return Ssor::workspace_size(n, maxnz);
+    // Row starts of the lower, the upper and the whole off-diagonal part,
+    // and the columns of each (the first two together no more than the
+    // off-diagonal entries).
+    const std::size_t np = static_cast<std::size_t>(n) + 1;
+    const std::size_t off = static_cast<std::size_t>(maxnz - 1);
+    return 3 * np + 2 * off * static_cast<std::size_t>(n);
 }
 
 namespace {
 
+// True when no entry of v(lo..hi) is infinite or NaN (all exponent bits set).
 bool all_finite(const double* v, int lo, int hi) {
-    bool ok = true;
-    for (int k = lo; k <= hi; ++k) ok &= std::isfinite(v[k]);
-    return ok;
+    std::uint64_t bad = 0;
+    for (int k = lo; k <= hi; ++k) {
+        std::uint64_t b;
+        std::memcpy(&b, v + k, sizeof b);
+        bad |= ~b & 0x7ff0000000000000ull ? 0 : 1;
+    }
+    return bad == 0;
 }
 
 }  // namespace
@@ -59,40 +68,64 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
         inv_[k] = omega / d;
         mid_[k] = (2.0 - omega) * (d / omega);
     }
-    lcoef_ = ucoef_ = nullptr;
-    lstart_ = lcol_ = ustart_ = ucol_ = nullptr;
+    lcoef_ = ucoef_ = acoef_ = nullptr;
+    lstart_ = lcol_ = ustart_ = ucol_ = astart_ = acol_ = nullptr;
     if (iwork == nullptr) return kConverged;
+    // Doubles after the diagonal factors: the lower then the upper
+    // coefficients (no more than off n together), then all off-diagonal
+    // coefficients of each row in entry order. Integers: the three sets of
+    // row starts, the lower then upper columns, then all columns.
+    const std::size_t cap = off * static_cast<std::size_t>(n);
     double* lc = work + 2 * np;
-    double* uc = lc + off * static_cast<std::size_t>(n);
+    double* ac = lc + cap;
     std::int32_t* ls = iwork;
-    std::int32_t* lj = ls + np;
-    std::int32_t* us = lj + off * static_cast<std::size_t>(n);
-    std::int32_t* uj = us + np;
-    std::int32_t nl = 0, nu = 0;
-    ls[0] = us[0] = 0;
+    std::int32_t* us = ls + np;
+    std::int32_t* as = us + np;
+    std::int32_t* lj = as + np;
+    std::int32_t* aj = lj + cap;
+    std::int32_t nl = 0, na = 0;
+    ls[0] = as[0] = 0;
     for (int k = 1; k <= n; ++k) {
         for (std::size_t m = 1; m <= off; ++m) {
             const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
             const std::int32_t col = a.jcoef[e];
             const double c = a.coef[e];
             if (c == 0.0) continue;
-            if (col != 0 && col < k) {
+            ac[na] = c;
+            aj[na++] = col;
+            if (col < k) {
                 lc[nl] = c;
                 lj[nl++] = col;
-            } else if (col > k) {
+            }
+        }
+        ls[k] = nl;
+        as[k] = na;
+    }
+    double* uc = lc + nl;
+    std::int32_t* uj = lj + nl;
+    std::int32_t nu = 0;
+    us[0] = 0;
+    for (int k = 1; k <= n; ++k) {
+        for (std::size_t m = 1; m <= off; ++m) {
+            const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
+            const std::int32_t col = a.jcoef[e];
+            const double c = a.coef[e];
+            if (c != 0.0 && col > k) {
                 uc[nu] = c;
                 uj[nu++] = col;
             }
         }
-        ls[k] = nl;
         us[k] = nu;
     }
     lcoef_ = lc;
     ucoef_ = uc;
+    acoef_ = ac;
     lstart_ = ls;
     lcol_ = lj;
     ustart_ = us;
     ucol_ = uj;
+    astart_ = as;
+    acol_ = aj;
     return kConverged;
 }
 
@@ -166,6 +199,31 @@ void Ssor::apply(const double* in, double* out) const {
     }
     if (k >= 1)
         for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
+}
+
+void Ssor::product(const double* x, double* y) const {
+    const PrimaryMatrix& a = *a_;
+    if (acoef_ == nullptr || !all_finite(x, 0, a.n)) {
+        matvec(a, x, y);
+        return;
+    }
+    // Row by row over the nonzero couplings; a row whose sum is 0 is worked
+    // out again over all entries in the order of the full product (where an
+    // empty entry adds 0 * x(0)), for the sign of the zero.
+    const std::size_t nd = static_cast<std::size_t>(a.ndim);
+    const std::size_t off = static_cast<std::size_t>(off_);
+    for (int k = 1; k <= a.n; ++k) {
+        double s = a.coef[k - 1] * x[k];
+        for (std::int32_t e = astart_[k - 1]; e < astart_[k]; ++e) s += acoef_[e] * x[acol_[e]];
+        if (s == 0.0) {
+            s = a.coef[k - 1] * x[k];
+            for (std::size_t m = 1; m <= off; ++m) {
+                const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
+                s += a.coef[e] * x[a.jcoef[e]];
+            }
+        }
+        y[k] = s;
+    }
 }
 
 }  // namespace ice::solver

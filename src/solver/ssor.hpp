@@ -20,7 +20,7 @@ void matvec(const PrimaryMatrix& a, const double* x, double* y);
 // M^-1 = (D/w + U)^-1 ((2 - w) D/w) (D/w + L)^-1 by a forward and a backward
 // sweep.
 //
-// Each sweep takes a row's entries in the order 1..maxnz, the entries of the
+// Each sweep (and the product) takes a row's entries in the order 1..maxnz, the entries of the
 // other triangle (and the empty ones) contributing 0 * value. With index
 // work space, the entries whose coefficient is 0 are left out of a compact
 // row-by-row copy of each triangle (coefficients with their columns), so
@@ -40,6 +40,9 @@ public:
     // Returns kBadDiagonal for a zero diagonal entry, else kConverged. The
     // storage has been checked by the caller.
     int build(const PrimaryMatrix& a, double omega, double* work, std::int32_t* iwork = nullptr);
+
+    // y := A x, the same bits as matvec; x holds rows 0..n (entry 0 at 0).
+    void product(const double* x, double* y) const;
 
     // out := M^-1 in; out may be in. out holds rows 0..n on entry (entry 0
     // kept at 0, the others any earlier values).
@@ -63,6 +66,10 @@ private:
     const std::int32_t* lcol_ = nullptr;
     const std::int32_t* ustart_ = nullptr;
     const std::int32_t* ucol_ = nullptr;
+    // All nonzero off-diagonal coefficients of each row, in entry order.
+    double* acoef_ = nullptr;
+    const std::int32_t* astart_ = nullptr;
+    const std::int32_t* acol_ = nullptr;
 };
 
 }  // namespace ice::solver
