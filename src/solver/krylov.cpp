@@ -76,11 +76,20 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
     bool fresh = true;
     int it = 0;
     while (it < s.itmax) {
+        // (A fresh shadow residual, its square sum and rho in one pass: the
+        // same sums, each in the order 1..n.)
+        double rho = 0.0;
         if (fresh) {
-            for (int k = 1; k <= n; ++k) rh[k] = r[k];
-            rh_sq = dot(rh, rh, n);
+            double sq = 0.0;
+            for (int k = 1; k <= n; ++k) {
+                rh[k] = r[k];
+                sq += rh[k] * rh[k];
+                rho += rh[k] * r[k];
+            }
+            rh_sq = sq;
+        } else {
+            rho = dot(rh, r, n);
         }
-        const double rho = dot(rh, r, n);
         if (!finite(rho)) return done(kNonFiniteIterate, it, rho);
         if (fresh) {
             for (int k = 1; k <= n; ++k) p[k] = r[k];
@@ -102,9 +111,13 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             continue;
         }
         alpha = rho / sigma;
-        for (int k = 1; k <= n; ++k) r[k] -= alpha * av[k];
-        for (int k = 1; k <= n; ++k) xk(k) += alpha * ph[k];
-        const double snorm = norm(r, n);
+        double ssq = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            r[k] -= alpha * av[k];
+            xk(k) += alpha * ph[k];
+            ssq += r[k] * r[k];
+        }
+        const double snorm = std::sqrt(ssq);
         if (!finite(snorm)) return done(kNonFiniteIterate, it + 1, snorm);
         if (snorm <= lim) {
             res = true_residual(pr, t, ph);
@@ -114,15 +127,22 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
         }
         pr.m.apply(r, ph);
         pr.m.product(ph, t);
-        const double tt = dot(t, t, n);
-        const double ts = dot(t, r, n);
+        double tt = 0.0, ts = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            tt += t[k] * t[k];
+            ts += t[k] * r[k];
+        }
         if (!finite(tt) || !finite(ts)) return done(kNonFiniteIterate, it + 1, tt);
         if (tt == 0.0) return done(kBreakdown, it + 1, res);  // A M^-1 s = 0 with s not 0
         om = ts / tt;
-        for (int k = 1; k <= n; ++k) xk(k) += om * ph[k];
-        for (int k = 1; k <= n; ++k) r[k] -= om * t[k];
+        double rsq = 0.0;
+        for (int k = 1; k <= n; ++k) {
+            xk(k) += om * ph[k];
+            r[k] -= om * t[k];
+            rsq += r[k] * r[k];
+        }
         ++it;
-        const double rnorm = norm(r, n);
+        const double rnorm = std::sqrt(rsq);
         if (!finite(rnorm)) return done(kNonFiniteIterate, it, rnorm);
         if (rnorm <= lim) {
             res = true_residual(pr, t, ph);
@@ -175,13 +195,23 @@ Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
             double* w = basis(j + 1);
             pr.m.apply(basis(j), z);
             pr.m.product(z, w);
+            // Modified Gram-Schmidt; each pass that takes out one direction
+            // also sums the product with the next one (or the square sum
+            // after the last), the same sums as separate passes.
+            double next = dot(w, basis(0), n);
             for (int i = 0; i <= j; ++i) {
                 const double* vi = basis(i);
-                const double hij = dot(w, vi, n);
+                const double hij = next;
                 H(i, j) = hij;
-                for (int k = 1; k <= n; ++k) w[k] -= hij * vi[k];
+                const double* vn = i < j ? basis(i + 1) : w;
+                double sum = 0.0;
+                for (int k = 1; k <= n; ++k) {
+                    w[k] -= hij * vi[k];
+                    sum += w[k] * vn[k];
+                }
+                next = sum;
             }
-            const double hn = norm(w, n);
+            const double hn = std::sqrt(next);
             H(j + 1, j) = hn;
             for (int i = 0; i < j; ++i) {
                 const double a = H(i, j), b = H(i + 1, j);
