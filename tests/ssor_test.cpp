@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,13 @@ TEST(SsorPreconditioner, SolvesWithIndexWorkSpaceGiveTheSameIteratesBitForBit) {
         EXPECT_EQ(r1.iterations, r2.iterations);
         EXPECT_EQ(std::memcmp(&r1.stop_value, &r2.stop_value, sizeof(double)), 0);
         EXPECT_EQ(std::memcmp(x1.data(), x2.data(), x1.size() * sizeof(double)), 0);
+        // Whatever the work spaces held before.
+        std::fill(work.begin(), work.end(), std::nan(""));
+        std::fill(iwork.begin(), iwork.end(), -7);
+        std::vector<double> x3(b.size(), 0.5);
+        const auto r3 = ice::solver::solve(a.view(), b, x3, s, work, iwork);
+        EXPECT_EQ(r3.iterations, r1.iterations);
+        EXPECT_EQ(std::memcmp(x1.data(), x3.data(), x1.size() * sizeof(double)), 0);
     }
 }
 

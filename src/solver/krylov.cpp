@@ -312,9 +312,10 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
     }
 
     // Every vector starts at 0, whatever an earlier solve left in the work
-    // space, so that the sweeps never read a stale value.
+    // space, so that the sweeps never read a stale value. (The
+    // preconditioner's part is written by its build before it is read.)
     const size_t need = workspace_size(n, a.maxnz, s);
-    for (size_t i = 0; i < need; ++i) work[i] = 0.0;
+    for (size_t i = Ssor::workspace_size(n, a.maxnz); i < need; ++i) work[i] = 0.0;
     Ssor m;
     std::int32_t* index = iwork.size() >= index_workspace_size(n, a.maxnz) ? iwork.data() : nullptr;
     if (m.build(a, s.omega, work.data(), index) != kConverged) return done(kBadDiagonal, 0, 0.0);
