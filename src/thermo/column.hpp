@@ -118,7 +118,7 @@ std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const Co
 // raised to the floor (10 if none), kTpm and Tpm as in solvmtrx.
 void solvmtrx_warn(ModelState& st, double Tlow, std::int32_t i, std::int32_t j, std::int32_t kTpm, double Tpm);
 
-// One column of a pair solved side by side: its system and limit, and what
+// One column of a group solved side by side: its system and limit, and what
 // the solve returns for it (kTpm, the coldest value raised to the floor, 10
 // if none, and the number of bed levels kept).
 struct ColumnLane {

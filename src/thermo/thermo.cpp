@@ -208,7 +208,7 @@ struct ThickLane {
     double fb = 0.0;
 };
 
-// The arrays of a column worked on its own (and of the second of a pair).
+// The arrays of a column worked on its own (and of the last of a group).
 ThickLane single_lane(ModelState& st, int i, bool floating) {
     ComptcoefSaved& cs = st.saved.comptcoef;
     return ThickLane{i,
@@ -364,6 +364,7 @@ void thick_group(ModelState& st, StepArgs& s, const bool* floating, int i, int j
         return ThickLane{i + q, floating[q], w.A, w.B, w.C, w.R, w.W,
                          ColumnTerms{w.CIRYDZ2, w.TKPI, w.ADVX, w.ADVY}};
     };
+    // Lanes past count only stand in (a ThickLane holds references).
     ThickLane L[kMaxGroup] = {lane_of(0), lane_of(1 % count), lane_of(2 % count), lane_of(3 % count)};
     start_column(st, s, L[0], j, itsub);
     L[0].ntn = capped_nested_steps(st, s, ntn[0], i, j);
