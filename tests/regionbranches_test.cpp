@@ -22,6 +22,7 @@
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
 #include "support/output_fixture.hpp"
+#include "support/region_domain.hpp"
 #include "support/runscript.hpp"
 #include "support/tmpdir.hpp"
 
@@ -44,22 +45,12 @@ protected:
     void SetUp() override {
         FreshModelInWorkdir::SetUp();
         auto& st = *st_;
-        st.modflags.ifhead = 0;
-        testsupport::with_console("-130 30 40 88\n1 0.5\n", [&] { ice::seticegrid(st); });
-        fio::reset();
-        ice::cdim(st, 1);
-        st.modcorevar.delt = 1.0;
+        testsupport::region_reference_domain(st);
         st.modcorevar.tf = 0.0;
         st.modioflags.ijouttran = 1;
         st.modicelegacy.nrec = 1000;
         st.modicelegacy.nrec2 = 1000;
-        st.modgridm.darea.fill(5e7);
-        for (int j = 0; j <= 161; ++j)
-            for (int i = 0; i <= 161; ++i) st.modicefields.hd(i, j) = 500.0;
-        st.modicefields.h(40, 30) = 1200.0;
-        st.modicefields.hd(40, 30) = 1300.0;
-        st.modicefields.hp(40, 30) = -100.0;
-        st.modtopo.hpo(40, 30, 1) = -100.0;
+        testsupport::region_ice_cell(st, 40, 30, 1200.0, 1300.0);
         st.modgb.gb(40, 30) = -0.5;
         const int nio[4] = {40, 41, 41, 40}, njo[4] = {30, 31, 30, 30};
         for (int n = 1; n <= 4; ++n) {

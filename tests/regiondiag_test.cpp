@@ -14,6 +14,7 @@
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/region_domain.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -30,15 +31,8 @@ protected:
     void SetUp() override {
         FreshModelInWorkdir::SetUp();
         auto& st = *st_;
-        st.modflags.ifhead = 0;
-        testsupport::with_console("-130 30 40 88\n1 0.5\n", [&] { ice::seticegrid(st); });
-        fio::reset();
-        ice::cdim(st, 1);
+        testsupport::region_reference_domain(st);
         st.modflags.ifhead = 1;
-        st.modcorevar.delt = 1.0;
-        st.modgridm.darea.fill(5e7);  // exactly the reference program's cell area
-        for (int j = 0; j <= 161; ++j)
-            for (int i = 0; i <= 161; ++i) st.modicefields.hd(i, j) = 500.0;
         ice_cell(40, 30, 1200.0, 1300.0);
         st.modgb.gb(40, 30) = -0.5;
         st.modiceonly.hhflux = 12345.0;  // recorded at most 9999.99
@@ -49,12 +43,7 @@ protected:
         st.modstation.nio(1, 4) = 40;
         st.modstation.njo(1, 4) = 30;
     }
-    void ice_cell(int i, int j, double h, double hd) {
-        st_->modicefields.h(i, j) = h;
-        st_->modicefields.hd(i, j) = hd;
-        st_->modicefields.hp(i, j) = -100.0;
-        st_->modtopo.hpo(i, j, 1) = -100.0;
-    }
+    void ice_cell(int i, int j, double h, double hd) { testsupport::region_ice_cell(*st_, i, j, h, hd); }
 };
 
 TEST_F(RegionRecords, RecordsAsGfortranWritesThem) {
