@@ -18,6 +18,7 @@
 #include "dynamics/oceanmask.hpp"
 #include "dynamics/setcoefs.hpp"
 #include "fio/fio.hpp"
+#include "square_grid.hpp"
 #include "state/grid.hpp"
 #include "state/modelstate.hpp"
 
@@ -40,20 +41,7 @@ struct Marine {
 
     Marine() {
         ice::ModelState& s = *st;
-        auto& g = s.modgridm;
-        g.kices = 1;
-        g.ni = g.nj = kN;
-        g.nip = g.njp = kN + 1;
-        for (int j = 1; j <= kN; ++j)
-            for (int i = 1; i <= kN; ++i) {
-                g.dxg(i, j) = g.dyg(i, j) = kDx;
-                g.darea(i, j) = kDx * kDx;
-            }
-        for (int j = 0; j <= kN; ++j)
-            for (int i = 0; i <= kN; ++i) g.dxu(i, j) = g.dyu(i, j) = g.dxv(i, j) = g.dyv(i, j) = g.dxc(i, j) = g.dyc(i, j) = kDx;
-        s.modvaskgrid.dd0 = kDx;
-        s.modvaskgrid.gmin = (0.01 / kDx) * (0.01 / kDx);
-        ice::setvaskkzgrid(s);
+        bench::square_grid(s, kN, kDx);
         s.modflags.ifhead = 0;
         s.modbeddrag.powb = 2;
         s.modinparm.fslid = 0.7;
