@@ -15,6 +15,7 @@
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/script_grid.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -31,10 +32,7 @@ protected:
     void SetUp() override {
         FreshModelInWorkdir::SetUp();
         auto& st = *st_;
-        st.modflags.ifhead = 0;
-        testsupport::with_console("-10 0 40 47.5\n2 1.5\n", [&] { ice::seticegrid(st); });
-        fio::reset();
-        ice::cdim(st, 1);
+        testsupport::script_grid(st, "-10 0 40 47.5\n2 1.5\n");
         st.modflags.ifhead = 1;
         u_ = std::make_unique<ice::FaceLev>();
         v_ = std::make_unique<ice::FaceLev>();
@@ -190,10 +188,7 @@ TEST_F(ExtraWriters, StationProfiles) {
 // The fixed sites: a header once per run, no echo switch, and one line.
 TEST_F(ExtraWriters, FixedSites) {
     auto& st = *st_;
-    st.modflags.ifhead = 0;
-    testsupport::with_console("10 40 50 72\n1 1\n", [&] { ice::seticegrid(st); });
-    fio::reset();
-    ice::cdim(st, 1);
+    testsupport::script_grid(st, "10 40 50 72\n1 1\n");
     for (int j = 0; j <= 161; ++j)
         for (int i = 0; i <= 161; ++i) {
             st.modicetherm.tit(i, j, 65) = -2.0;

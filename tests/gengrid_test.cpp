@@ -17,6 +17,7 @@
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/script_grid.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -31,10 +32,7 @@ protected:
     // A fresh state whose grid is set from `script` and selected.
     std::unique_ptr<ice::ModelState> grid(const std::string& script) {
         auto st = ice::make_model_state();
-        st->modflags.ifhead = 0;
-        with_console(script, [&] { ice::seticegrid(*st); });
-        fio::reset();
-        ice::cdim(*st, 1);
+        testsupport::script_grid(*st, script);
         return st;
     }
 };

@@ -15,6 +15,7 @@
 #include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/script_grid.hpp"
 
 namespace {
 
@@ -27,10 +28,7 @@ constexpr double kRatio = 1.1296703296703297;
 // A state whose grid is set from `script` and selected, quiet.
 std::unique_ptr<ice::ModelState> grid(const std::string& script) {
     auto st = ice::make_model_state();
-    st->modflags.ifhead = 0;
-    with_console(script, [&] { ice::seticegrid(*st); });
-    fio::reset();
-    ice::cdim(*st, 1);
+    testsupport::script_grid(*st, script);
     return st;
 }
 

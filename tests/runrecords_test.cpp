@@ -12,6 +12,7 @@
 #include "state/modelstate.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/script_grid.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -23,10 +24,7 @@ class RunRecords : public testsupport::FreshModelInWorkdir {
 protected:
     void SetUp() override {
         FreshModelInWorkdir::SetUp();
-        st_->modflags.ifhead = 0;
-        testsupport::with_console("0 30 0 25\n5 5\n", [&] { ice::seticegrid(*st_); });
-        fio::reset();
-        ice::cdim(*st_, 1);
+        testsupport::script_grid(*st_, "0 30 0 25\n5 5\n");
     }
 };
 

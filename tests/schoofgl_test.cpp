@@ -12,6 +12,7 @@
 
 #include "state/modelstate.hpp"
 #include "support/child.hpp"
+#include "support/dyn_grid.hpp"
 
 namespace {
 
@@ -19,21 +20,6 @@ using ice::ModelState;
 
 constexpr double kRhoG = 8927.1;
 constexpr double kRatio = 910.0 / 1028.0;
-
-std::unique_ptr<ModelState> grid_state(int ni, int nj, double dx = 20000.0) {
-    auto st = ice::make_model_state();
-    auto& g = st->modgridm;
-    g.kices = 1;
-    g.ni = ni;
-    g.nj = nj;
-    g.nip = ni + 1;
-    g.njp = nj + 1;
-    for (int j = 1; j <= 160; ++j)
-        for (int i = 1; i <= 160; ++i) g.dxg(i, j) = g.dyg(i, j) = dx;
-    st->modvaskgrid.dd0 = dx;
-    st->modvaskgrid.gmin = (0.01 / dx) * (0.01 / dx);
-    return st;
-}
 
 void run(ModelState& st) {
     auto& c = st.saved.icedyn;
@@ -99,7 +85,7 @@ TEST(Schoofgl, FluxIsSchoofsClosedForm) {
         int powb;
         double hgl, arh, crh, fe;
     };
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     for (bool along_x : {true, false}) {
         for (const Case& k : {Case{3, 500.0, 1.7e-5, 1e-15, 1.0}, Case{1, 800.0, 2.2e-5, 1e-5, 0.6},
                               Case{2, 300.0, 1.2e-5, 1e-10, 0.3}, Case{5, 650.0, 3.0e-5, 1e-25, 0.9}}) {
@@ -136,7 +122,7 @@ TEST(Schoofgl, FluxIsSchoofsClosedForm) {
 // velocity of a face with an unknown (no deformational part), through its
 // deformational velocity so that the strain rates of the shelf stay.
 TEST(Schoofgl, WeightsFollowTheFluxDifference) {
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     st->modbeddrag.powb = 3;
     Line line{*st, true, 5};
     line.build(1000.0, 300.0, -500.0, -700.0, 1.7e-5, 0.0, 2e-4);  // empty front: theta = 1
@@ -160,7 +146,7 @@ TEST(Schoofgl, WeightsFollowTheFluxDifference) {
 // grounding line: hgl = 0, no flux, prescribed velocities 0 and the weight
 // max(0, 0.5 - |q_g|/1e5).
 TEST(Schoofgl, NoFlotationThicknessGivesNoFlux) {
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     st->modbeddrag.powb = 3;
     Line line{*st, true, 5};
     line.build(1000.0, 300.0, 50.0, 10.0, 1.7e-5, 1.0, 2e-4);
@@ -184,7 +170,7 @@ TEST(Schoofgl, ButtressingFactors) {
     struct Case {
         double exx, fe, Hf, theta;
     };
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     for (const Case& k : {Case{free_exx, 1.0, H, 1.0}, Case{0.125 * free_exx, 1.0, H, 0.5},
                           Case{0.125 * free_exx, 0.0, H, 1.0}, Case{0.125 * free_exx, 0.5, H, 0.75},
                           Case{0.125 * free_exx, 1.0, 0.005, 1.0}, Case{8.0 * free_exx, 1.0, H, 1.0}}) {
@@ -211,7 +197,7 @@ TEST(Schoofgl, WhereAGroundingLineIsTreated) {
         bool mirror;
         bool treated;
     };
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     for (const Case& k : {Case{"three ocean cells", 12, 5, 0, false, false, true},
                           Case{"two ocean cells", 12, 5, 8, false, false, false},
                           Case{"one ocean cell", 12, 5, 7, false, false, false},
@@ -260,7 +246,7 @@ TEST(Schoofgl, WhereAGroundingLineIsTreated) {
 }
 
 TEST(Normcalc, PointsTowardsTheMaskedCells) {
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     ice::CellMap<int> mask;
     for (int j = 1; j <= 12; ++j)
         for (int i = 7; i <= 12; ++i) mask(i, j) = 1;  // everything east of the u face 6
@@ -275,7 +261,7 @@ TEST(Normcalc, PointsTowardsTheMaskedCells) {
 }
 
 TEST(NormcalcDeathTest, NoMaskedCellStops) {
-    auto st = grid_state(12, 12);
+    auto st = testsupport::dyn_state(12, 12);
     const auto r = testsupport::run_child([&] {
         ice::CellMap<int> none;
         double angle = 0.0;

@@ -4,19 +4,14 @@
 // everywhere and grounded ice cells added one by one.
 #pragma once
 
-#include "fio/fio.hpp"
-#include "state/grid.hpp"
 #include "state/modelstate.hpp"
-#include "support/console.hpp"
+#include "support/script_grid.hpp"
 
 namespace testsupport {
 
 // Domain 1 selected on that grid, with the echo switch 0 and a 1-year step.
 inline void region_reference_domain(ice::ModelState& st) {
-    st.modflags.ifhead = 0;
-    with_console("-130 30 40 88\n1 0.5\n", [&] { ice::seticegrid(st); });
-    fio::reset();
-    ice::cdim(st, 1);
+    script_grid(st, "-130 30 40 88\n1 0.5\n");
     st.modcorevar.delt = 1.0;
     st.modgridm.darea.fill(5e7);  // exactly the reference program's cell area
     for (int j = 0; j <= 161; ++j)
