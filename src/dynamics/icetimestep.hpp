@@ -13,7 +13,9 @@ struct ModelState;
 
 // Chooses the ice time step of the long step starting at tstart on domain ki,
 // in this order: a table index beyond the table (a restart from a run with
-// another time-step change file) is reset to the last entry at factor 1; a
+// another time-step change file) is reset to the last entry at factor 1, and
+// a step factor outside (0, 1] or a negative count of quiet long steps (a
+// corrupted restart file) to factor 1 and count 1, each with a warning; a
 // factor below 0.8 is doubled after istmx quiet long steps; a table entry
 // scheduled for the rounded start time is applied as it stands; otherwise the
 // table step times the factor, halved while it exceeds the flow-speed limit
@@ -30,8 +32,8 @@ void seticetimestep(ModelState& st, std::int32_t ki, double tstart, double& tstm
 // one ice step) and must divide modicelegacy.ntice. When it does not and the
 // step in force is a table entry as it stands, the table and the run script
 // disagree and the run stops; when the step control halved or doubled the
-// step, the largest divisor of ntice below the ratio is used instead, with a
-// console line saying so.
+// step, the largest divisor of ntice not above the ratio is used instead,
+// with a console line saying so.
 std::int32_t setthermotimestep(ModelState& st, std::int32_t nthermr, std::int32_t ki);
 
 // Start-up check of the time-step table of every domain against the run
