@@ -12,6 +12,7 @@
 #include "driver/sealevel.hpp"
 #include "driver/setflags.hpp"
 #include "dynamics/icedynorv.hpp"
+#include "dynamics/icetimestep.hpp"
 #include "fio/fio.hpp"
 #include "output/fieldfile.hpp"
 #include "output/runsummary.hpp"
@@ -84,6 +85,9 @@ void harlinstartup(ModelState& st) {
     st.modmbshare.precip.fill(0.0);
     if (st.modflags.ifhead == 1) runheader(st);
     timebook(st);
+    // Every entry of the time-step table against the temperature-step ratio,
+    // now that the long step is final and before any model year is run.
+    if (h.icoupleice != 0) checkthermotable(st, h.stepratio);
     // Nothing fills the lakes.
     st.modlake.hfillb.fill(0.0);
     for (i32 ki = 1; ki <= NICE; ++ki) fio::read_list(fio::kStdin, {});

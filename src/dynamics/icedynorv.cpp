@@ -113,7 +113,7 @@ Attempt runattempt(ModelState& st, i32 nthermr, i32 ki, double tstart, double& t
     auto& cv = st.modcorevar;
     auto& lg = st.modicelegacy;
 
-    const i32 nratio = setthermotimestep(st, nthermr);
+    const i32 nratio = setthermotimestep(st, nthermr, ki);
     const double dttherm = nratio * cv.delt;
 
     auto& hy = st.modvaskvarhydrol;

@@ -3,6 +3,7 @@
 ! writes its console lines to <case>.out and its log lines to <case>.71 with
 ! the same list-directed writes and the same values.
 program timestep_lines
+  use, intrinsic :: ieee_arithmetic
   implicit none
   real*8 :: dtcfl
   integer :: k
@@ -91,7 +92,58 @@ program timestep_lines
   write(10,*) 'ERROR:::', 'setThermoTimeStep: nthermr does not mod into ntice', 10, 4
   call finish()
 
+  ! The ratio 3 of a step of 1.25 yr does not divide its 80 sub-steps: at
+  ! start-up a stop; after a halving the largest divisor 2 of 80 below 3.
+  call start('ratio_stop_80')
+  write(10,*) 'ERROR:::', 'setThermoTimeStep: nthermr does not mod into ntice', 80, 3
+  call finish()
+  call fallback('ratio_fallback_80', 80, 3, 2)
+  ! 97 sub-steps and the ratio 4: only 1 divides; 2 sub-steps and the
+  ! ratio 3: both sub-steps make one temperature step.
+  call fallback('ratio_fallback_97', 97, 4, 1)
+  call fallback('ratio_fallback_2', 2, 3, 2)
+
+  ! Step-control values of a restart file that the step control cannot
+  ! have left, each reset to the table step at factor 1.
+  call badfact('tstep_stpfact_nan', ieee_value(1d0, ieee_quiet_nan))
+  call badfact('tstep_stpfact_inf', ieee_value(1d0, ieee_positive_inf))
+  call badfact('tstep_stpfact_huge', 1d300)
+  call badfact('tstep_stpfact_zero', 0d0)
+  call badfact('tstep_stpfact_neg', -0.5d0)
+  call badfact('tstep_stpfact_above1', 1.5d0)
+  call badistp('tstep_istp_neg', -5)
+  call badistp('tstep_istp_min', -huge(1) - 1)
+
 contains
+
+  subroutine fallback(name, ntice, nratio, used)
+    character(*) :: name
+    integer :: ntice, nratio, used
+    call start(name)
+    write(10,*) 'setThermoTimeStep: nthermr does not mod into ntice of the halved or doubled step, using the largest'// &
+      ' divisor of ntice not above it; ntice, nthermr, used:', ntice, nratio, used
+    call finish()
+  end subroutine
+
+  subroutine badfact(name, f)
+    character(*) :: name
+    real*8 :: f
+    call start(name)
+    write(10,*) 'warning: stpfact(ki) not in (0,1] for ki:', 1, f
+    write(10,*) 'stpfact(ki) reset to 1, istp(ki) to 1'
+    write(10,*) 'dtCFL reduction factor is ', 0.85d0
+    call finish()
+  end subroutine
+
+  subroutine badistp(name, n)
+    character(*) :: name
+    integer :: n
+    call start(name)
+    write(10,*) 'warning: istp(ki) < 0 for ki:', 1, n
+    write(10,*) 'stpfact(ki) reset to 1, istp(ki) to 1'
+    write(10,*) 'dtCFL reduction factor is ', 0.85d0
+    call finish()
+  end subroutine
 
   subroutine start(name)
     character(*) :: name
