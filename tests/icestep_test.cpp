@@ -2,13 +2,16 @@
 // its small-diagonal guard, conservation of the ice volume on random
 // fixtures (closed fronts, grounding-line weights, shelf faces, ocean
 // cells), the segments, implicit upwind advection by a prescribed
-// grounding-line velocity against its closed form, and the shallow-ice
-// velocities against the flow law.
+// grounding-line velocity against its closed form, the shallow-ice
+// velocities against the flow law, and the face flux on a diagonally sloping
+// plane against the shallow-ice closed form, with its linearisation against
+// finite differences of that flux.
 #include "dynamics/icestep.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -341,3 +344,229 @@ TEST(Icestep, ShallowIceVelocitiesFollowTheFlowLaw) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The face flux on a plane surface that slopes along a diagonal, so that the
+// stress and the slope across the face are not 0: a line of five cells of
+// uniform thickness, either one row (u faces, the row sweep) or one column
+// (v faces, the column sweep), whose face coefficients the step leaves in
+// its line arrays. The flux is checked against the shallow-ice closed form
+// and its linearisation against finite differences of that closed form.
+
+namespace plane {
+
+constexpr double kRhoG = 8927.1;
+constexpr double kFloatMove = 0.11478599221789887;  // 1 - 910/1028
+constexpr double kH = 1000.0;                       // m, every cell
+constexpr double kA = 1e-16;                        // Pa-3 yr-1, uniform flow factor
+constexpr double kDx = 20000.0;
+constexpr int kFace = 2;  // the face looked at, between cells 2 and 3 of the line
+constexpr int kPowb = 2;
+
+// One face of the fixture: the slopes along and across it, and what else
+// meets there.
+struct FaceCase {
+    const char* name;
+    bool vface;     // the v face of a column, else the u face of a row
+    double along;   // surface slope along the face normal
+    double across;  // surface slope across it
+    double crh;     // sliding coefficient (shallow-ice faces)
+    double w, Us;   // grounding-line weight and prescribed velocity
+    bool ocean_r;   // the cell after the face is an ocean cell
+    bool unknown;   // the face carries a shelf-flow unknown...
+    double si;      // ...with this squared membrane stress (Pa2)
+    double ushelf;  // ...and this shelf-flow velocity
+};
+
+// The shallow-ice flux per unit width along the face normal (m2/yr) of a
+// column of thickness h under the surface slopes (sx along, sy across), for
+// the flow law of exponent 3, eps = A (tau_e^2 + si) tau, of a uniform
+// factor A, integrated over the depth:
+//   q = -(2A/5) (rho g)^3 h^5 |grad s|^2 sx - (2A/3) si rho g h^3 sx,
+// plus the sliding flux h u_b with u_b = -crh |tau_b|^(p-1) tau_bx and
+// tau_b = rho g h grad s; all scaled by 1 - w.
+double sia_flux(const FaceCase& c, double h, double sx, double sy) {
+    const double g2 = sx * sx + sy * sy;
+    const double def = -(2.0 * kA / 5.0) * std::pow(kRhoG, 3) * std::pow(h, 5) * g2 * sx -
+                       (2.0 * kA / 3.0) * c.si * kRhoG * std::pow(h, 3) * sx;
+    const double slide = c.unknown ? 0.0 : -c.crh * std::pow(kRhoG * h, kPowb) * std::pow(g2, (kPowb - 1) / 2.0) * sx * h;
+    return (1.0 - c.w) * (def + slide);
+}
+
+// The whole flux through the face (m3/yr) when the two cells hold Hl and
+// Hr: the face thickness is their mean, the slope along the face moves by
+// the surface change (all of a thickness change on land, 1 - 910/1028 of it
+// on an ocean cell) and the slope across stays; the upwind part carries the
+// prescribed or the shelf-flow velocity.
+double face_flux(const FaceCase& c, double Hl, double Hr) {
+    const double fr = c.ocean_r ? kFloatMove : 1.0;
+    const double h = 0.5 * (Hl + Hr);
+    const double sx = c.along + (fr * (Hr - kH) - (Hl - kH)) / kDx;
+    const double uup = c.unknown ? c.ushelf : c.w * c.Us;
+    return kDx * (sia_flux(c, h, sx, c.across) + (uup > 0.0 ? uup * Hl : uup * Hr));
+}
+
+// The five-cell line with every face of the plane: thickness, slopes and
+// driving stress at all faces of both directions (the four faces around a
+// face give its stress and slope across).
+std::unique_ptr<ModelState> line_state(const FaceCase& c) {
+    auto st = c.vface ? testsupport::dyn_state(1, 5, kDx) : testsupport::dyn_state(5, 1, kDx);
+    st->modbeddrag.powb = kPowb;
+    auto& s = st->saved.icedyn;
+    auto& d = st->modvaskvardyn;
+    const double sxu = c.vface ? c.across : c.along;  // slope along i
+    const double syv = c.vface ? c.along : c.across;  // slope along j
+    for (int j = 0; j <= 6; ++j)
+        for (int i = 0; i <= 6; ++i) {
+            s.HU0(i, j) = s.HV0(i, j) = kH;
+            s.DHSU0(i, j) = sxu;
+            s.DHSV0(i, j) = syv;
+            s.DFU0(i, j) = kRhoG * kH * sxu;
+            s.DFV0(i, j) = kRhoG * kH * syv;
+            s.MEDGEU(i, j) = s.MEDGEV(i, j) = 1;
+            st->modvaskvarhydrol.crhu(i, j) = st->modvaskvarhydrol.crhv(i, j) = c.crh;
+        }
+    for (int k = 1; k <= 5; ++k) {
+        const int i = c.vface ? 1 : k, j = c.vface ? k : 1;
+        s.H0(i, j) = kH;
+        // Column integrals of a uniform factor: int_z^1 zeta^3 = (1 - z^4)/4,
+        // int_z^1 zeta = (1 - z^2)/2, and over the column 1/4, 1/2, 1/5, 1/3.
+        s.S1A0(i, j) = kA / 4.0;
+        s.S1B0(i, j) = kA / 2.0;
+        s.S2A0(i, j) = kA / 5.0;
+        s.S2B0(i, j) = kA / 3.0;
+        if (k <= 4) (c.vface ? d.maskv(i, j) : d.masku(i, j)) = 1;
+    }
+    const int fi = c.vface ? 1 : kFace, fj = c.vface ? kFace : 1;
+    if (c.ocean_r) st->modvaskvarhydrol.maskwater(c.vface ? 1 : kFace + 1, c.vface ? kFace + 1 : 1) = 1;
+    (c.vface ? s.FSCHOOFV : s.FSCHOOFU)(fi, fj) = c.w;
+    (c.vface ? s.VSCHOOF : s.USCHOOF)(fi, fj) = c.Us;
+    if (c.unknown) {
+        (c.vface ? d.mvind : d.muind)(fi, fj) = 1;
+        (c.vface ? d.siv : d.siu)(fi, fj) = c.si;
+        (c.vface ? st->modiceuv.vat : st->modiceuv.uat)(fi, fj) = c.ushelf;
+    }
+    return st;
+}
+
+const FaceCase kCases[] = {
+    {"u face, sliding", false, 2.0e-3, -1.5e-3, 1e-9, 0.0, 0.0, false, false, 0.0, 0.0},
+    {"v face, sliding", true, -1.2e-3, 2.5e-3, 1e-9, 0.0, 0.0, false, false, 0.0, 0.0},
+    {"u face, grounding line", false, -1.8e-3, 1.1e-3, 2e-9, 0.3, -250.0, true, false, 0.0, 0.0},
+    {"v face, grounding line", true, 1.4e-3, -2.2e-3, 2e-9, 0.3, 250.0, true, false, 0.0, 0.0},
+    {"u face, shelf flow", false, 1.5e-3, 2.0e-3, 0.0, 0.0, 0.0, false, true, 4e9, 180.0},
+    {"v face, shelf flow", true, -2.0e-3, -1.0e-3, 0.0, 0.0, 0.0, true, true, 4e9, -180.0},
+};
+
+}  // namespace plane
+
+// The six cases stepped once (dt = 1 yr) for both tests.
+class IcestepPlane : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const plane::FaceCase& c : plane::kCases) {
+            states().push_back(plane::line_state(c));
+            step(*states().back(), kDt);
+        }
+    }
+    static void TearDownTestSuite() { states().clear(); }
+    static std::vector<std::unique_ptr<ModelState>>& states() {
+        static std::vector<std::unique_ptr<ModelState>> s;
+        return s;
+    }
+    static constexpr double kDt = 1.0;
+};
+
+TEST_F(IcestepPlane, FaceFluxIsTheShallowIceClosedForm) {
+    using namespace plane;
+    for (std::size_t n = 0; n < std::size(kCases); ++n) {
+        const FaceCase& c = kCases[n];
+        SCOPED_TRACE(c.name);
+        ModelState* st = states()[n].get();
+        const auto& s = st->saved.icestep;
+        // The flux of the face's coefficients at the start thickness: the
+        // linear terms vanish there, what is left is the start flux.
+        const double f_l = s.FACFLOAT(kFace), f_r = s.FACFLOAT(kFace + 1);
+        const double Hl = s.HOLD1(kFace), Hr = s.HOLD1(kFace + 1);
+        const double flux = s.FLUX(kFace) - s.E(kFace) - 0.5 * s.F(kFace) * (Hl + Hr) -
+                            s.G(kFace) * (f_r * Hr - f_l * Hl) + s.UBSP(kFace) * Hl + s.UBSM(kFace) * Hr;
+        const double want = face_flux(c, kH, kH);
+        EXPECT_NEAR(flux, want, 1e-12 * std::fabs(want));
+        EXPECT_NEAR(s.FLUX(kFace), kDx * sia_flux(c, kH, c.along, c.across),
+                    1e-12 * std::fabs(kDx * sia_flux(c, kH, c.along, c.across)));
+        EXPECT_EQ(f_r, c.ocean_r ? kFloatMove : 1.0);
+
+        // The face velocities: the deformational part is the flux over the
+        // thickness; the sliding part the sliding law blended with the
+        // prescribed velocity, or the shelf-flow velocity; the surface
+        // minus base velocity of the profile, -(A/2) (rho g h)^3 |grad s|^2
+        // sx h - A si rho g h^2 sx, the vertical integral of the shear rate
+        // 2 A (tau_e^2 + si) tau_xz.
+        const int fi = c.vface ? 1 : kFace, fj = c.vface ? kFace : 1;
+        const auto& w = st->domwork;
+        const double ud = c.vface ? w.vd(fi, fj) : w.ud(fi, fj);
+        const double ub = c.vface ? w.vb(fi, fj) : w.ub(fi, fj);
+        const double uiz = c.vface ? w.viz(fi, fj) : w.uiz(fi, fj);
+        const double uat = c.vface ? st->modiceuv.vat(fi, fj) : st->modiceuv.uat(fi, fj);
+        const double g2 = c.along * c.along + c.across * c.across;
+        const double tx = kRhoG * kH * c.along;
+        const double def = -(2.0 * kA / 5.0) * std::pow(kRhoG, 3) * std::pow(kH, 4) * g2 * c.along -
+                           (2.0 * kA / 3.0) * c.si * kRhoG * kH * kH * c.along;
+        const double want_uiz = -0.5 * kA * std::pow(kRhoG * kH, 3) * g2 * c.along * kH - kA * c.si * tx * kH;
+        EXPECT_NEAR(uiz, want_uiz, 1e-12 * std::fabs(want_uiz));
+        if (c.unknown) {
+            EXPECT_EQ(ud, 0.0);
+            EXPECT_EQ(ub, c.ushelf);
+            EXPECT_EQ(uat, c.ushelf);
+        } else {
+            const double slide = -c.crh * std::pow(kRhoG * kH, kPowb) * std::pow(g2, (kPowb - 1) / 2.0) * c.along;
+            EXPECT_NEAR(ud, (1.0 - c.w) * def, 1e-12 * std::fabs(def));
+            EXPECT_NEAR(ub, (1.0 - c.w) * slide + c.w * c.Us, 1e-12 * (std::fabs(slide) + std::fabs(c.Us)));
+            EXPECT_DOUBLE_EQ(uat, ub + ud);
+        }
+    }
+}
+
+// The linearisation of the face flux in the thickness of its two cells
+// (through the face thickness, with the stress across the face growing with
+// it, and through the slope along the face) against central differences of
+// the closed form; the new thickness of the line satisfies the flux form
+// of its coefficients.
+TEST_F(IcestepPlane, LinearisationIsTheDerivativeOfTheFaceFlux) {
+    using namespace plane;
+    for (std::size_t n = 0; n < std::size(kCases); ++n) {
+        const FaceCase& c = kCases[n];
+        SCOPED_TRACE(c.name);
+        const ModelState* st = states()[n].get();
+        const double dt = kDt;
+        const auto& s = st->saved.icestep;
+        const double f_l = s.FACFLOAT(kFace), f_r = s.FACFLOAT(kFace + 1);
+        const double dflux_l = -0.5 * s.F(kFace) + f_l * s.G(kFace) + s.UBSP(kFace);
+        const double dflux_r = -0.5 * s.F(kFace) - f_r * s.G(kFace) + s.UBSM(kFace);
+        const double d = 1e-3;
+        const double fd_l = (face_flux(c, kH + d, kH) - face_flux(c, kH - d, kH)) / (2.0 * d);
+        const double fd_r = (face_flux(c, kH, kH + d) - face_flux(c, kH, kH - d)) / (2.0 * d);
+        const double scale = std::fabs(fd_l) + std::fabs(fd_r);
+        EXPECT_NEAR(dflux_l, fd_l, 1e-8 * scale);
+        EXPECT_NEAR(dflux_r, fd_r, 1e-8 * scale);
+        // The slope terms dominate, but the face-thickness terms are
+        // resolved: some 1e-2 of the derivatives, 1e6 times the tolerance.
+        EXPECT_GT(0.5 * std::fabs(s.F(kFace)), 1e-3 * scale);
+
+        // Each cell k of the line: H(k) + dt/a (flux(k) - flux(k-1)) equals
+        // its start thickness, with the flux of the coefficients at the new
+        // thickness (faces 0 and 5 close the segment).
+        const auto flux_at = [&](int k) {
+            if (k < 1 || k > 4) return 0.0;
+            const double Hl = s.HNEW1(k), Hr = s.HNEW1(k + 1);
+            return s.FLUX(k) - s.E(k) - 0.5 * s.F(k) * (Hl + Hr) - s.G(k) * (s.FACFLOAT(k + 1) * Hr - s.FACFLOAT(k) * Hl) +
+                   s.UBSP(k) * Hl + s.UBSM(k) * Hr;
+        };
+        for (int k = 1; k <= 5; ++k) {
+            const double lhs = s.HNEW1(k) + dt / (kDx * kDx) * (flux_at(k) - flux_at(k - 1));
+            EXPECT_NEAR(lhs, kH, 1e-9) << k;
+            const int i = c.vface ? 1 : k, j = c.vface ? k : 1;
+            EXPECT_EQ(st->saved.icedyn.H1(i, j), s.HNEW1(k)) << k;
+        }
+    }
+}
