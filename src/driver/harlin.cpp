@@ -84,6 +84,7 @@ void harlinstartup(ModelState& st) {
     st.modmbshare.precip.fill(0.0);
     if (st.modflags.ifhead == 1) runheader(st);
     timebook(st);
+    checkrestarttarget(st);
     // Nothing fills the lakes.
     st.modlake.hfillb.fill(0.0);
     for (i32 ki = 1; ki <= NICE; ++ki) fio::read_list(fio::kStdin, {});
@@ -201,6 +202,30 @@ bool restartdue(i32 itrestartout, double tnew, double tf) {
     return false;
 }
 
+bool restartplanned(const ModelState& st) {
+    const i32 it = st.modflags.itrestartout;
+    if (it == 1) return true;
+    if (it != 4 && it > 0) return false;
+    // The end times of the long steps as the main loop computes them.
+    const auto& h = st.saved.harlin;
+    const auto& cv = st.modcorevar;
+    for (i32 iclim = 1; iclim <= st.modicelegacy.nclim; ++iclim) {
+        const double tym = static_cast<double>(static_cast<std::int64_t>(iclim - 1) * h.nsub) * cv.dlong + cv.t0;
+        for (i32 isub = 1; isub <= h.nsub; ++isub) {
+            const double tnew = (cv.dlong * static_cast<double>(isub - 1) + tym) + cv.dlong;
+            if (restartdue(it, tnew, cv.tf)) return true;
+        }
+    }
+    return false;
+}
+
+void checkrestarttarget(ModelState& st) {
+    // A restart file that cannot be written would otherwise be found only at
+    // the first dump, after the work of the run up to it.
+    if (!restartplanned(st)) return;
+    for (i32 ki = 1; ki <= NICE; ++ki) fio::check_replaceable(st.modiu.iurestrt(ki));
+}
+
 void harlinrun(ModelState& st, const HarlinSwitches& sw) {
     auto& h = st.saved.harlin;
     const auto& cv = st.modcorevar;
@@ -227,6 +252,9 @@ void harlinrun(ModelState& st, const HarlinSwitches& sw) {
     if (sw.ifRdotcalc == 1) rdotfile(st);
     outtbed0(st, h.tnew, kBedTempChannel);
     if (st.modflags.ifendout == 1) outrunsummary(st, sw.ifRdotcalc);
+    // Every file written and closed first: the closing line reports a run
+    // whose files are all whole.
+    fio::close_all();
     say({"********** ORV successful end of RUN EXIT **************"});
 }
 

@@ -28,6 +28,15 @@ void timebook(ModelState& st);
 // True when the restart schedule dumps after a long step ending at tnew.
 bool restartdue(std::int32_t itrestartout, double tnew, double tf);
 
+// True when the restart schedule dumps after at least one long step of the
+// run (after the time bookkeeping).
+bool restartplanned(const ModelState& st);
+
+// When the run will dump, checks at start-up that the restart file of every
+// domain can be created or replaced; stops with the file layer's report
+// otherwise.
+void checkrestarttarget(ModelState& st);
+
 // The main program's own switches, fixed for this build (driver/saved.hpp);
 // a check of the branches they guard passes other values.
 struct HarlinSwitches {
@@ -40,7 +49,8 @@ struct HarlinSwitches {
 void harlinstartup(ModelState& st);
 
 // The main loop after the start-up, then the end of the run: the
-// bed-temperature file, the summary when asked for and the closing line.
+// bed-temperature file, the summary when asked for, every channel written
+// out and closed, and the closing line.
 void harlinrun(ModelState& st, const HarlinSwitches& sw = {});
 
 // The whole run, harlinstartup then harlinrun; returns after the closing
