@@ -722,7 +722,7 @@ TEST(HarlinRestartSchedule, PlannedDumpsAreThoseOfTheLoop) {
     }
 }
 
-TEST_F(HarlinRun, RestartFileThatCannotBeWrittenStopsTheRunAtStartUp) {
+TEST_F(HarlinRun, RestartOrBedTemperatureFileThatCannotBeWrittenStopsTheRunAtStartUp) {
     std::filesystem::create_directory(dir_.path() / "folder");
     struct Case {
         const char* fort31;
@@ -739,13 +739,18 @@ TEST_F(HarlinRun, RestartFileThatCannotBeWrittenStopsTheRunAtStartUp) {
         // Runs that never dump do not need the file.
         {"folder", "2 0 0 0", "-1000.0 0.0 1", ""},
         {"nosuch/restart.bin", "0 0 0 0", "-1000.0 -200.0 1", ""},
+        // The bed-temperature file is written at the end of every run.
+        {"bedt:folder", "2 0 0 0", "-1000.0 0.0 1",
+         "icesheet: file 'folder' (channel 206): cannot write: Is a directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fort31) + " / " + c.a1);
         Script s;
         s.a1 = c.a1;
         s.d8 = c.d8;
-        const auto r = run_program(ICESHEET_BIN, {}, s.text(), dir_.path(), {std::string("FORT31=") + c.fort31});
+        const std::string target = c.fort31;
+        const std::string env = target.rfind("bedt:", 0) == 0 ? "FORT206=" + target.substr(5) : "FORT31=" + target;
+        const auto r = run_program(ICESHEET_BIN, {}, s.text(), dir_.path(), {env});
         if (c.err.empty()) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);

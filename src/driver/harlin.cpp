@@ -84,7 +84,7 @@ void harlinstartup(ModelState& st) {
     st.modmbshare.precip.fill(0.0);
     if (st.modflags.ifhead == 1) runheader(st);
     timebook(st);
-    checkrestarttarget(st);
+    checkdumptargets(st);
     // Nothing fills the lakes.
     st.modlake.hfillb.fill(0.0);
     for (i32 ki = 1; ki <= NICE; ++ki) fio::read_list(fio::kStdin, {});
@@ -219,11 +219,12 @@ bool restartplanned(const ModelState& st) {
     return false;
 }
 
-void checkrestarttarget(ModelState& st) {
-    // A restart file that cannot be written would otherwise be found only at
-    // the first dump, after the work of the run up to it.
-    if (!restartplanned(st)) return;
-    for (i32 ki = 1; ki <= NICE; ++ki) fio::check_replaceable(st.modiu.iurestrt(ki));
+void checkdumptargets(ModelState& st) {
+    // A file that cannot be written would otherwise be found only when it is
+    // written, after the work of the run up to it.
+    if (restartplanned(st))
+        for (i32 ki = 1; ki <= NICE; ++ki) fio::check_replaceable(st.modiu.iurestrt(ki));
+    for (i32 ki = 1; ki <= NICE; ++ki) fio::check_replaceable(kBedTempChannel + ki - 1);
 }
 
 void harlinrun(ModelState& st, const HarlinSwitches& sw) {

@@ -32,10 +32,11 @@ bool restartdue(std::int32_t itrestartout, double tnew, double tf);
 // run (after the time bookkeeping).
 bool restartplanned(const ModelState& st);
 
-// When the run will dump, checks at start-up that the restart file of every
-// domain can be created or replaced; stops with the file layer's report
-// otherwise.
-void checkrestarttarget(ModelState& st);
+// Checks at start-up that the files the run will replace can be created or
+// replaced: the restart file of every domain when the run will dump, and the
+// bed-temperature file of every domain, written at the end of every run.
+// Stops with the file layer's report otherwise.
+void checkdumptargets(ModelState& st);
 
 // The main program's own switches, fixed for this build (driver/saved.hpp);
 // a check of the branches they guard passes other values.
