@@ -259,4 +259,48 @@ TEST_F(BedTemperatureFile, WriteThatDiesLeavesThePreviousFileWhole) {
     EXPECT_EQ(testsupport::dir_entries("."), std::vector<std::string>{"fort.206"});
 }
 
+// A bed temperature that is not finite is never written: the run stops
+// naming the level and the first such cell (in file order, halo ring
+// included), and the previous file stays as it was. Ice levels and points
+// beyond the halo ring are not written and not looked at.
+TEST_F(BedTemperatureFile, TemperatureThatIsNotFiniteStopsBeforeTheFileIsTouched) {
+    const std::string previous = write_coded(kNi, kNj);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        const char* what;
+        int i, j, k;
+        double v;
+        int li, lj, lk;  // a later bad value, not the one reported
+    };
+    const std::vector<Case> cases = {
+        {"NaN, first bed level, halo corner", 0, 0, 66, nan, 1, 0, 66},
+        {"infinity, deepest level, halo ring", kNi + 1, 3, 82, inf, 0, 4, 82},
+        {"minus infinity inside, before a NaN of a lower level", 2, 3, 70, -inf, 2, 3, 71},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run_child([&] {
+            auto st = domain(kNi, kNj);
+            fill_coded(*st);
+            st->modicetherm.tcs(c.i, c.j, c.k, 1) = c.v;
+            st->modicetherm.tcs(c.li, c.lj, c.lk, 1) = nan;
+            ice::outtbed0(*st, 0.0, 206);
+        });
+        EXPECT_EQ(r.status, 154);
+        EXPECT_EQ(r.out, " ERROR:::bed-temperature dump to file fort.206, record 3 (stored temperatures "
+                         "modicetherm.tcs): first value not finite at level " +
+                             std::to_string(c.k) + ", cell i, j:" + testsupport::li(c.i) + testsupport::li(c.j) +
+                             "\n");
+        EXPECT_EQ(read_file("fort.206"), previous);
+        EXPECT_EQ(testsupport::dir_entries("."), std::vector<std::string>{"fort.206"});
+    }
+    auto st = domain(kNi, kNj);
+    fill_coded(*st);
+    st->modicetherm.tcs(1, 1, 65, 1) = nan;
+    st->modicetherm.tcs(kNi + 2, 0, 70, 1) = nan;
+    with_console("", [&] { ice::outtbed0(*st, 0.0, 206); });
+    fio::close(206);
+    EXPECT_EQ(read_file("fort.206"), previous);
+}
+
 }  // namespace

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fio/replace_way.hpp"
@@ -37,6 +39,19 @@ namespace fs = std::filesystem;
 // One unformatted record of one 32-bit integer.
 std::string rec(std::int32_t v) { return unf_record({v}); }
 
+// The named temporary file of a replacement of `file` made by process pid.
+std::string temp_of(const std::string& file, long long pid = ::getpid()) {
+    return "." + file + "." + std::to_string(pid) + ".tmp";
+}
+
+// The two kinds of temporary file: unnamed until the commit (where the file
+// system has them) and named from the start.
+struct TempKind {
+    const char* what;
+    bool unnamed;
+};
+const std::vector<TempKind> kTempKinds = {{"unnamed temporary file", true}, {"named temporary file", false}};
+
 class FioReplace : public FreshWorkdir {
 protected:
     void TearDown() override {
@@ -45,27 +60,45 @@ protected:
     }
 };
 
-TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
-    write_file("fort.31", rec(1) + rec(2) + rec(3));
-    write_int(31, 9);  // the channel is already writing when the replacement begins
-    fio::replace_begin(31);
-    write_int(31, 7);
-    write_int(31, 8);
-    // Until the commit the file holds what it held; the new records are beside it.
-    EXPECT_EQ(read_file("fort.31"), rec(9));
-    EXPECT_EQ(dir_entries("."), (std::vector<std::string>{".fort.31.tmp", "fort.31"}));
-    fio::replace_commit(31);
-    EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8));
-    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
+// A process that has ended and been waited for: its number names no process.
+long long ended_process() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return pid;
+}
 
-    write_int(31, 5);  // goes on after the records of the replacement
-    fio::flush(31);
-    EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8) + rec(5));
-    fio::rewind(31);
-    EXPECT_EQ(read_int(31), 7);
-    EXPECT_EQ(read_int(31), 8);
-    EXPECT_EQ(read_int(31), 5);
-    EXPECT_TRUE(fio::at_end(31));
+TEST_F(FioReplace, CommitReplacesTheFileAndTheChannelGoesOnAtItsEnd) {
+    for (const auto& kind : kTempKinds) {
+        SCOPED_TRACE(kind.what);
+        fio::reset();
+        fio::set_unnamed_temporaries(kind.unnamed);
+        write_file("fort.31", rec(1) + rec(2) + rec(3));
+        write_int(31, 9);  // the channel is already writing when the replacement begins
+        fio::replace_begin(31);
+        write_int(31, 7);
+        write_int(31, 8);
+        fio::flush(31);
+        // Until the commit the file holds what it held; the new records are
+        // in this process's temporary file.
+        EXPECT_EQ(read_file("fort.31"), rec(9));
+        const std::vector<std::string> pending =
+            kind.unnamed ? std::vector<std::string>{"fort.31"} : std::vector<std::string>{temp_of("fort.31"), "fort.31"};
+        EXPECT_EQ(dir_entries("."), pending);
+        fio::replace_commit(31);
+        EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8));
+        EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
+
+        write_int(31, 5);  // goes on after the records of the replacement
+        fio::flush(31);
+        EXPECT_EQ(read_file("fort.31"), rec(7) + rec(8) + rec(5));
+        fio::rewind(31);
+        EXPECT_EQ(read_int(31), 7);
+        EXPECT_EQ(read_int(31), 8);
+        EXPECT_EQ(read_int(31), 5);
+        EXPECT_TRUE(fio::at_end(31));
+    }
 }
 
 TEST_F(FioReplace, NewFileKeepsTheAccessRightsOfTheOldOne) {
@@ -85,9 +118,11 @@ TEST_F(FioReplace, ReplacementAfterReadsAndInTheFolderOfTheFortFile) {
     ::setenv("FORT31", "sub/restart.bin", 1);
     write_file("sub/restart.bin", rec(1) + rec(2));
     EXPECT_EQ(read_int(31), 1);  // a continuation run reads the file first
+    fio::set_unnamed_temporaries(false);
     fio::replace_begin(31);
     write_int(31, 4);
-    EXPECT_EQ(dir_entries("sub"), (std::vector<std::string>{".restart.bin.tmp", "restart.bin"}));
+    fio::flush(31);
+    EXPECT_EQ(dir_entries("sub"), (std::vector<std::string>{temp_of("restart.bin"), "restart.bin"}));
     fio::replace_commit(31);
     EXPECT_EQ(read_file("sub/restart.bin"), rec(4));
     EXPECT_EQ(dir_entries("sub"), std::vector<std::string>{"restart.bin"});
@@ -138,36 +173,132 @@ TEST_F(FioReplace, UncommittedReplacementNeverTouchesTheFile) {
         const char* what;
         void (*end)();  // what ends the replacement instead of a commit
         int status;     // -1: killed
-        bool tmp_left;
     };
     const std::vector<Case> cases = {
-        {"close of the channel", [] { fio::close(31); }, testsupport::kBodyReturned, false},
-        {"model's stop", [] { fio::stop(666); }, 154, false},
-        {"normal stop", [] { fio::stop(0); }, 0, false},
-        {"file layer's report", [] { fio::fail("simulated failure"); }, 2, false},
-        {"killed", [] { std::raise(SIGKILL); }, -1, true},
+        {"close of the channel", [] { fio::close(31); }, testsupport::kBodyReturned},
+        {"model's stop", [] { fio::stop(666); }, 154},
+        {"normal stop", [] { fio::stop(0); }, 0},
+        {"file layer's report", [] { fio::fail("simulated failure"); }, 2},
+        {"killed", [] { std::raise(SIGKILL); }, -1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        write_file("fort.31", old);
-        const auto r = run_child([&] {
-            fio::replace_begin(31);
-            write_int(31, 7);
-            fio::flush(31);  // the new record has reached the temporary file
-            c.end();
-        });
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(read_file("fort.31"), old);
-        EXPECT_EQ(dir_entries("."), c.tmp_left ? (std::vector<std::string>{".fort.31.tmp", "fort.31"})
-                                               : std::vector<std::string>{"fort.31"});
-        // The next dump, in another process, replaces the leftover of a killed one.
-        const auto next = run_child([] {
-            fio::replace_begin(31);
-            write_int(31, 8);
-            fio::replace_commit(31);
-        });
-        EXPECT_EQ(next.status, testsupport::kBodyReturned) << next.err;
-        EXPECT_EQ(read_file("fort.31"), rec(8));
+    for (const auto& kind : kTempKinds)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            write_file("fort.31", old);
+            const auto r = run_child([&] {
+                fio::set_unnamed_temporaries(kind.unnamed);
+                write_file("pid", std::to_string(::getpid()));
+                fio::replace_begin(31);
+                write_int(31, 7);
+                fio::flush(31);  // the new record has reached the temporary file
+                c.end();
+            });
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(read_file("fort.31"), old);
+            // Only a killed run with a named temporary file leaves it behind.
+            const bool left = c.status == -1 && !kind.unnamed;
+            const std::string tmp = temp_of("fort.31", std::stoll(read_file("pid")));
+            fs::remove("pid");
+            const std::vector<std::string> after =
+                left ? std::vector<std::string>{tmp, "fort.31"} : std::vector<std::string>{"fort.31"};
+            EXPECT_EQ(dir_entries("."), after);
+            // The next dump, in another process, removes the leftover of the killed one.
+            const auto next = run_child([] {
+                fio::replace_begin(31);
+                write_int(31, 8);
+                fio::replace_commit(31);
+            });
+            EXPECT_EQ(next.status, testsupport::kBodyReturned) << next.err;
+            EXPECT_EQ(read_file("fort.31"), rec(8));
+            EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
+        }
+}
+
+TEST_F(FioReplace, LeftoversOfRunningProcessesAndOtherFilesStay) {
+    // Beside fort.31: the temporary files of a process that has ended, of
+    // this running process (the dump is made by a child), of another file,
+    // and names that are no temporary file of a process.
+    write_file("fort.31", rec(1));
+    const std::string gone = temp_of("fort.31", ended_process());
+    const std::vector<std::string> kept = {temp_of("fort.31"), temp_of("fort.32", ended_process()),
+                                           ".fort.31.tmp", ".fort.31.12x.tmp", ".fort.31..tmp", "fort.31.77.tmp"};
+    write_file(gone, "partial");
+    for (const auto& k : kept) write_file(k, "other");
+    const auto r = run_child([] {
+        fio::set_unnamed_temporaries(false);
+        fio::replace_begin(31);
+        write_int(31, 2);
+        fio::replace_commit(31);
+    });
+    EXPECT_EQ(r.status, testsupport::kBodyReturned) << r.err;
+    EXPECT_EQ(read_file("fort.31"), rec(2));
+    std::vector<std::string> want = kept;
+    want.push_back("fort.31");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(dir_entries("."), want);
+    for (const auto& k : kept) EXPECT_EQ(read_file(k), "other") << k;
+}
+
+TEST_F(FioReplace, TwoProcessesReplacingOneFileNeverPublishAPartialFile) {
+    // Two dumpers replace fort.31 again and again, each with a file of 40
+    // records of its own value; whenever the file is looked at, by the test
+    // or by a dumper right after its commit, it is the first file or a whole
+    // file of one dumper.
+    constexpr int kRecords = 40, kDumps = 25;
+    const std::vector<std::int32_t> payload1(4096, 1), payload2(4096, 2);
+    auto whole = [](const std::vector<std::int32_t>& payload) {
+        std::string r;
+        const std::uint32_t n = static_cast<std::uint32_t>(payload.size() * 4);
+        for (int k = 0; k < kRecords; ++k) {
+            r.append(reinterpret_cast<const char*>(&n), 4);
+            r.append(reinterpret_cast<const char*>(payload.data()), n);
+            r.append(reinterpret_cast<const char*>(&n), 4);
+        }
+        return r;
+    };
+    const std::string first = rec(0), one = whole(payload1), two = whole(payload2);
+    auto is_whole = [&](const std::string& now) { return now == first || now == one || now == two; };
+    for (const auto& kind : kTempKinds) {
+        SCOPED_TRACE(kind.what);
+        write_file("fort.31", first);
+        std::vector<pid_t> dumpers;
+        for (const auto* payload : {&payload1, &payload2}) {
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                fio::reset();
+                fio::set_unnamed_temporaries(kind.unnamed);
+                int bad = 0;
+                for (int d = 0; d < kDumps; ++d) {
+                    fio::replace_begin(31);
+                    for (int k = 0; k < kRecords; ++k)
+                        fio::write_unf(31, {std::as_bytes(std::span<const std::int32_t>(*payload))});
+                    fio::replace_commit(31);
+                    if (!is_whole(read_file("fort.31"))) ++bad;
+                }
+                ::_exit(bad);
+            }
+            dumpers.push_back(pid);
+        }
+        long looks = 0, bad = 0;
+        std::vector<int> status(dumpers.size(), -1);
+        for (bool running = true; running;) {
+            if (!is_whole(read_file("fort.31"))) ++bad;
+            ++looks;
+            running = false;
+            for (std::size_t k = 0; k < dumpers.size(); ++k) {
+                int st = 0;
+                if (status[k] != -1) continue;
+                if (::waitpid(dumpers[k], &st, WNOHANG) == dumpers[k])
+                    status[k] = WIFEXITED(st) ? WEXITSTATUS(st) : 255;
+                else
+                    running = true;
+            }
+        }
+        EXPECT_EQ(bad, 0) << "of " << looks << " looks";
+        EXPECT_EQ(status, (std::vector<int>{0, 0}));  // the dumpers' own looks
+        const std::string last = read_file("fort.31");
+        EXPECT_TRUE(last == one || last == two);
         EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
     }
 }
@@ -190,7 +321,7 @@ TEST(FioReplaceWay, DecidedFromWhatThePathHolds) {
         {true, S_IFIFO | 0444, false, ReplaceWay::InPlace},  // the open reports it
         {true, S_IFSOCK | 0777, true, ReplaceWay::InPlace},
         {true, S_IFBLK | 0660, true, ReplaceWay::InPlace},
-        {true, S_IFDIR | 0755, true, ReplaceWay::InPlace},  // the open reports it
+        {true, S_IFDIR | 0755, true, ReplaceWay::Refuse},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -248,17 +379,68 @@ TEST_F(FioReplace, UnwritableFileIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(FioReplace, FailedOpenOfTheTemporaryFileNamesIt) {
-    write_file("fort.31", rec(1));
-    fs::create_directory(".fort.31.tmp");  // cannot be removed nor opened as a file
+    ::setenv("FORT31", "nosuch/fort.31", 1);  // a folder that does not exist
+    for (const auto& kind : kTempKinds) {
+        SCOPED_TRACE(kind.what);
+        const auto r = run_child([&] {
+            fio::set_unnamed_temporaries(kind.unnamed);
+            write_file("pid", std::to_string(::getpid()));
+            fio::replace_begin(31);
+            write_int(31, 2);
+        });
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "icesheet: file 'nosuch/" + temp_of("fort.31", std::stoll(read_file("pid"))) +
+                             "' (channel 31, temporary file of 'nosuch/fort.31'): cannot open for writing: "
+                             "No such file or directory\n");
+    }
+}
+
+TEST_F(FioReplace, FolderIsRefusedBeforeAnythingIsWritten) {
+    fs::create_directory("fort.31");
     const auto r = run_child([] {
         fio::replace_begin(31);
         write_int(31, 2);
     });
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
-              "icesheet: file '.fort.31.tmp' (channel 31, temporary file of 'fort.31'): cannot open for writing: "
-              "Is a directory\n");
-    EXPECT_EQ(read_file("fort.31"), rec(1));
+    EXPECT_EQ(r.err, "icesheet: file 'fort.31' (channel 31): cannot write: Is a directory\n");
+    EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
+    EXPECT_TRUE(fs::is_empty("fort.31"));
+}
+
+TEST_F(FioReplace, CheckOfAReplacementTouchesNothing) {
+    fs::create_directory("sub");
+    fs::create_directory("sub/folder");
+    write_file("sub/old.bin", rec(1));
+    struct Case {
+        const char* what;
+        const char* file;   // FORT31
+        const char* err;    // the report, empty when the check passes
+    };
+    const std::vector<Case> cases = {
+        {"file not made yet", "sub/new.bin", ""},
+        {"file to replace", "sub/old.bin", ""},
+        {"device", "/dev/null", ""},
+        {"folder that does not exist", "nosuch/fort.31",
+         "icesheet: file 'nosuch/fort.31' (channel 31): cannot be created or replaced: No such file or directory\n"},
+        {"folder", "sub/folder", "icesheet: file 'sub/folder' (channel 31): cannot write: Is a directory\n"},
+        {"a file where the folder should be", "sub/old.bin/fort.31",
+         "icesheet: file 'sub/old.bin/fort.31' (channel 31): cannot be created or replaced: Not a directory\n"},
+    };
+    for (const auto& kind : kTempKinds)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            ::setenv("FORT31", c.file, 1);
+            const auto r = run_child([&] {
+                fio::set_unnamed_temporaries(kind.unnamed);
+                fio::check_replaceable(31);
+            });
+            EXPECT_EQ(r.status, *c.err ? 2 : testsupport::kBodyReturned);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(dir_entries("sub"), (std::vector<std::string>{"folder", "old.bin"}));
+            EXPECT_EQ(read_file("sub/old.bin"), rec(1));
+            EXPECT_TRUE(fs::is_empty("sub/folder"));
+            EXPECT_EQ(dir_entries("."), std::vector<std::string>{"sub"});
+        }
 }
 
 TEST_F(FioReplace, AtEndOfUnformattedChannels) {

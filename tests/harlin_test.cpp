@@ -696,4 +696,114 @@ TEST_F(HarlinRun, UnreadableOrMissingRecordsEndTheRunWithTheFileLayerReport) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Bad input found before the work, and failures never reported as success.
+
+TEST(HarlinRestartSchedule, PlannedDumpsAreThoseOfTheLoop) {
+    struct Case {
+        std::int32_t answer;
+        double t0, tf, dlong;
+    };
+    const std::vector<Case> cases = {
+        {1, -1000.0, 0.0, 100.0},      {4, -10.0, 0.0, 1.0},          {0, -10.0, 5.0, 1.0},
+        {0, -1000.0, -100.0, 100.0},   {0, -1000.0, -97.0, 1.0},      {0, -1000.0, -98.0, 1.0},
+        {-1200, -121000.0, -119000.0, 100.0}, {-1200, -119900.0, -119000.0, 100.0},
+        {-10, -1000.0, 0.0, 100.0},    {2, -1000.0, 0.0, 100.0},      {7, -1000.0, 0.0, 100.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answer) + " " + std::to_string(c.t0) + " " + std::to_string(c.tf));
+        auto st = ice::make_model_state();
+        st->modflags.itrestartout = c.answer;
+        st->modcorevar.t0 = c.t0;
+        st->modcorevar.dlong = c.dlong;
+        st->modicelegacy.nclim = static_cast<std::int32_t>(std::llround((c.tf - c.t0) / c.dlong));
+        ice::timebook(*st);
+        EXPECT_EQ(ice::restartplanned(*st), !dump_times(c.answer, c.t0, c.tf, c.dlong).empty());
+    }
+}
+
+TEST_F(HarlinRun, RestartOrBedTemperatureFileThatCannotBeWrittenStopsTheRunAtStartUp) {
+    std::filesystem::create_directory(dir_.path() / "folder");
+    struct Case {
+        const char* fort31;
+        const char* a1;
+        const char* d8;
+        std::string err;  // empty: the run ends normally
+    };
+    const std::vector<Case> cases = {
+        {"nosuch/restart.bin", "1 0 0 0", "-1000.0 0.0 1",
+         "icesheet: file 'nosuch/restart.bin' (channel 31): cannot be created or replaced: No such file or "
+         "directory\n"},
+        {"folder", "4 0 0 0", "-1000.0 0.0 1", "icesheet: file 'folder' (channel 31): cannot write: Is a directory\n"},
+        {"folder", "0 0 0 0", "-1000.0 0.0 1", "icesheet: file 'folder' (channel 31): cannot write: Is a directory\n"},
+        // Runs that never dump do not need the file.
+        {"folder", "2 0 0 0", "-1000.0 0.0 1", ""},
+        {"nosuch/restart.bin", "0 0 0 0", "-1000.0 -200.0 1", ""},
+        // The bed-temperature file is written at the end of every run.
+        {"bedt:folder", "2 0 0 0", "-1000.0 0.0 1",
+         "icesheet: file 'folder' (channel 206): cannot write: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fort31) + " / " + c.a1);
+        Script s;
+        s.a1 = c.a1;
+        s.d8 = c.d8;
+        const std::string target = c.fort31;
+        const std::string env = target.rfind("bedt:", 0) == 0 ? "FORT206=" + target.substr(5) : "FORT31=" + target;
+        const auto r = run_program(ICESHEET_BIN, {}, s.text(), dir_.path(), {env});
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.substr(r.out.size() - kClosing.size()), kClosing);
+        } else {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(r.out.find("tym,imodth"), std::string::npos);  // before the main loop
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "folder"));
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "nosuch"));
+    }
+}
+
+TEST_F(HarlinRun, ClosingLineOnlyWhenEveryFileWasWritten) {
+    // The run header on channel 2 lands on a full disk: reported, no closing
+    // line. Written to a file, it is whole on disk when the line is printed.
+    Script s;
+    s.a1 = "1 1 0 0";
+    const auto full = run_program(ICESHEET_BIN, {}, s.text(), dir_.path(), {"FORT2=/dev/full"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "icesheet: file '/dev/full' (channel 2): write failed: No space left on device\n");
+    EXPECT_EQ(full.out.find("successful end"), std::string::npos);
+
+    const auto good = run(s);
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out.substr(good.out.size() - kClosing.size()), kClosing);
+    EXPECT_NE(read_file((dir_.path() / "fort.2").string()).find("tol, relax. param:"), std::string::npos);
+}
+
+TEST_F(HarlinRun, ContinuationThatMakesBedTemperaturesNotFiniteKeepsTheGoodFiles) {
+    // A coupled run leaves good restart and bed-temperature files; its
+    // continuation with a geothermal heat flux of 1e300 W/m2 (finite, but
+    // the bed temperatures it drives are not) stops at its dump with both
+    // files as they were.
+    Script s;
+    s.a4 = "2";
+    s.a5 = "1";
+    s.d8 = "-1000.0 -900.0 1";
+    s.tail = {"2.0", "skipped I2", "skipped I3", "skipped I4", "skipped I5"};
+    const auto first = run(s);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string restart = read_file((dir_.path() / "fort.31").string());
+    const std::string bedt = read_file((dir_.path() / "fort.206").string());
+    ASSERT_EQ(records_of((dir_.path() / "fort.31").string()).size(), 20u);
+
+    s.d8 = "-900.0 -800.0 0";
+    s.e1 = "1e300";
+    const auto r = run(s);
+    expect_stop(r, " ERROR:::restart dump to file fort.31, record 18 (stored temperatures modicetherm.tcs): first value "
+                   "not finite at level 66, cell i, j:");
+    EXPECT_EQ(read_file((dir_.path() / "fort.31").string()), restart);
+    EXPECT_EQ(read_file((dir_.path() / "fort.206").string()), bedt);
+    EXPECT_EQ(r.out.find("successful end"), std::string::npos);
+}
+
 }  // namespace

@@ -329,12 +329,13 @@ TEST(IcedynorvRun, NaNFailureThatCannotBeRetriedStopsAndKeepsTheLastGoodRestartF
     first.d1 = "4.0 100.0";
     std::unique_ptr<ice::ModelState> st;
     run_in_process(first, st);
-    // A NaN thickness in a cell with ice of the stored state.
+    // A thickness of 1e30 m in a cell with ice of the stored state, which
+    // the ice step turns into NaN (a restart file holding NaN is refused).
     std::string rst = read_file("fort.31");
     const std::size_t hs_at = 2 * (4 + 8 + 4) + 4, cell = 5 * 14 + 4;  // record 3, halo cell (4, 5)
-    double nan = std::nan("");
+    const double huge = 1e30;
     ASSERT_GT(rst.size(), hs_at + 8 * (cell + 1));
-    std::memcpy(rst.data() + hs_at + 8 * cell, &nan, 8);
+    std::memcpy(rst.data() + hs_at + 8 * cell, &huge, 8);
     write_file("fort.31", rst);
 
     Script s = continent_script("-119900.0 -119800.0 0");

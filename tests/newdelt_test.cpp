@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "fio/fio.hpp"
@@ -188,12 +189,18 @@ TEST_F(BedRelaxation, NegativeTopographyOptionSetsTheTarget) {
     EXPECT_EQ(st.modicefields.hp(2, 2), 321.0);
 }
 
-TEST_F(BedRelaxation, ZeroRelaxationTimeStopsInsteadOfStoringNaN) {
-    st_->modicelegacy.tau = 0.0;
-    ice::newdelt(*st_, 1.0, -20000.0, 1, 0);
-    const auto r = run_child([&] { relax(); });
-    EXPECT_EQ(r.status, 154);
-    EXPECT_NE(r.out.find(" ERROR:::local bed relaxation"), std::string::npos);
+TEST_F(BedRelaxation, RelaxationTimeNotAbove0StopsInsteadOfRelaxingAway) {
+    // 0 gives no finite coefficients, -3000 relaxes the bed away from its
+    // equilibrium.
+    for (const double tau : {0.0, -3000.0, std::nan(""), -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(tau);
+        st_->modicelegacy.tau = tau;
+        ice::newdelt(*st_, 1.0, -20000.0, 1, 0);
+        const auto r = run_child([&] { relax(); });
+        EXPECT_EQ(r.status, 154);
+        EXPECT_EQ(r.out,
+                  " ERROR:::local bed relaxation (run-script record B4): the relaxation time tau must be > 0\n");
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -135,13 +136,18 @@ TEST_F(Restart, FileSizesOnTheLargestGrid) {
 
 TEST_F(Restart, DumpThenReadGivesTheStoredStateBitForBit) {
     // A 7 x 5 grid, so that a swap of the two indices shows; every stored
-    // value a random bit pattern (NaNs with payloads, subnormals, -0 ...).
+    // value a random finite bit pattern (subnormals, -0, the largest and
+    // smallest exponents ...).
     constexpr int ni = 7, nj = 5;
     auto a = ice::make_model_state();
     set_current_grid(*a, ni, nj);
     std::mt19937_64 rng(20261221);
+    auto finite_bits = [&] {
+        for (;;)
+            if (const double x = std::bit_cast<double>(rng()); std::isfinite(x)) return x;
+    };
     auto randomise = [&](auto& arr) {
-        for (double& x : arr.flat()) x = std::bit_cast<double>(rng());
+        for (double& x : arr.flat()) x = finite_bits();
     };
     auto& sa = a->modicestore;
     randomise(sa.hs);
@@ -151,8 +157,8 @@ TEST_F(Restart, DumpThenReadGivesTheStoredStateBitForBit) {
     for (auto* f : stored_faces(*a)) randomise(*f);
     randomise(a->modicetherm.tcs);
     randomise(a->modgb.gbs);
-    a->modcorevar.sealevsc = std::bit_cast<double>(rng());
-    a->modnewdelt.stpfact(1) = std::bit_cast<double>(rng());
+    a->modcorevar.sealevsc = finite_bits();
+    a->modnewdelt.stpfact(1) = finite_bits();
     a->modnewdelt.istp(1) = -123456789;
     a->modnewdelt.ktcur(1) = 99;
     ice::restartdump(*a, 1.5, 1);
@@ -343,12 +349,12 @@ TEST_F(Restart, DumpThatDiesLeavesThePreviousFileWhole) {
         const char* what;
         bool ignore_sigxfsz;  // the write fails (a full disk) instead of killing the run
         int status;
-        bool tmp_left;
     };
-    // The size limit cuts the dump's temporary file after 20000 bytes.
+    // The size limit cuts the dump's temporary file after 20000 bytes; the
+    // temporary file has no name yet, so nothing is left beside the file.
     const std::vector<Case> cases = {
-        {"killed in the middle of the dump", false, -1, true},
-        {"write fails in the middle of the dump", true, 2, false},
+        {"killed in the middle of the dump", false, -1},
+        {"write fails in the middle of the dump", true, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,7 +369,7 @@ TEST_F(Restart, DumpThatDiesLeavesThePreviousFileWhole) {
         });
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(read_file("fort.31"), golden);
-        EXPECT_EQ(dir_entries(".").size(), c.tmp_left ? 2u : 1u);
+        EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
 
         // The next run continues from it as if nothing had happened.
         fio::reset();
@@ -371,6 +377,133 @@ TEST_F(Restart, DumpThatDiesLeavesThePreviousFileWhole) {
         EXPECT_EQ(read_back(), kTimeLine + kSealevLine + kTcLine);
         expect_golden_thermal_and_control(*st_);
     }
+}
+
+// Where value p (from 0, first index fastest, then the second, then the
+// level) of each array record of the 5 x 5 reference dump lies.
+struct BadValue {
+    const char* what;
+    int record;
+    std::size_t p;
+    double value;
+    std::string report;  // the error line after "ERROR:::"
+};
+
+const std::string kField3 = "record 3 (stored thickness modicestore.hs): ";
+constexpr std::size_t kHaloN = kGoldenN + 2, kFaceN = kGoldenN + 1;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::nan("");
+
+std::vector<BadValue> bad_values(const std::string& head) {
+    const auto at = [&](const std::string& field, const std::string& where, int i, int j) {
+        return head + ", " + field + "first value not finite at " + where + "cell i, j:" + li(i) + li(j);
+    };
+    return {
+        {"dump time", 1, 0, kNaN, head + ", record 1 (dump time): value not finite"},
+        {"thickness, halo ring", 3, 6 * kHaloN + 0, kNaN, at(kField3, "", 0, 6)},
+        {"bed depth", 4, 2 * kHaloN + 3, -kInf, at("record 4 (stored bed depth modicestore.hps): ", "", 3, 2)},
+        {"sea level", 5, 0, kInf, head + ", record 5 (scalar sea level modcorevar.sealevsc): value not finite"},
+        {"x velocities, level 65", 8, 64 * kFaceN * kFaceN + 4 * kFaceN + 5, kNaN,
+         at("record 8 (stored x velocities modicestore.uolds): ", "level 65, ", 5, 4)},
+        {"y velocities, level 1", 9, 1, kInf, at("record 9 (stored y velocities modicestore.volds): ", "level 1, ", 1, 0)},
+        {"uak", 10, 0, kNaN, at("record 10 (modiceuv.uak): ", "", 0, 0)},
+        {"vitk", 15, kFaceN * kFaceN - 2, kNaN, at("record 15 (modiceuv.vitk): ", "", 4, 5)},
+        {"bed temperature, halo ring", 18, 69 * kHaloN * kHaloN + 5 * kHaloN + 6, kNaN,
+         at("record 18 (stored temperatures modicetherm.tcs): ", "level 70, ", 6, 5)},
+        {"basal melt", 19, 2 * kGoldenN + 4, -kInf, at("record 19 (stored basal mass balance modgb.gbs): ", "", 5, 3)},
+    };
+}
+
+// The reference dump with value p of a record replaced.
+std::string golden_with(int record, std::size_t p, double v) {
+    std::string b = golden_restart_bytes();
+    std::memcpy(b.data() + record_payloads(b)[static_cast<std::size_t>(record) - 1] + 8 * p, &v, 8);
+    return b;
+}
+
+TEST_F(Restart, ReadRefusesARecordHoldingAValueThatIsNotFinite) {
+    for (const auto& c : bad_values("restart file fort.31")) {
+        SCOPED_TRACE(c.what);
+        std::string file = golden_with(c.record, c.p, c.value);
+        if (c.record != 1 && c.record != 5) {
+            // A later bad value of the same record is not the one reported.
+            const double more = kNaN;
+            std::memcpy(file.data() + record_payloads(file)[static_cast<std::size_t>(c.record) - 1] + 8 * (c.p + 1),
+                        &more, 8);
+        }
+        write_file("fort.31", file);
+        const auto r = run_child([&] { ice::readrestart(*st_, 1); });
+        EXPECT_EQ(r.status, 154);
+        const std::string line = " ERROR:::" + c.report + "\n";
+        ASSERT_GE(r.out.size(), line.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line) << r.out;
+        EXPECT_EQ(r.out.find("ERROR:::"), r.out.rfind("ERROR:::"));
+        // Nothing after the bad record is read or printed.
+        if (c.record <= 5) EXPECT_EQ(r.out.find("Tc restart"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    // The step factor of record 6 is the time-step control's to judge.
+    write_file("fort.31", golden_with(6, 0, kInf));
+    EXPECT_EQ(read_back(), kTimeLine + kSealevLine + kTcLine);
+}
+
+// Puts v into the stored field that value p of the record comes from in a
+// dump of the 5 x 5 grid (record 1, the dump time, into `time`).
+void put_in_state(ice::ModelState& st, int record, std::size_t p, double v, double& time) {
+    const int hi = static_cast<int>(p % kHaloN), hj = static_cast<int>(p / kHaloN % kHaloN);
+    const int hk = static_cast<int>(p / (kHaloN * kHaloN)) + 1;
+    const int fi = static_cast<int>(p % kFaceN), fj = static_cast<int>(p / kFaceN % kFaceN);
+    const int fk = static_cast<int>(p / (kFaceN * kFaceN)) + 1;
+    auto& s = st.modicestore;
+    const auto faces = stored_faces(st);
+    switch (record) {
+        case 1: time = v; break;
+        case 3: s.hs(hi, hj, 1) = v; break;
+        case 4: s.hps(hi, hj, 1) = v; break;
+        case 5: st.modcorevar.sealevsc = v; break;
+        case 8: s.uolds(fi, fj, fk, 1) = v; break;
+        case 9: s.volds(fi, fj, fk, 1) = v; break;
+        case 18: st.modicetherm.tcs(hi, hj, hk, 1) = v; break;
+        case 19:
+            st.modgb.gbs(1 + static_cast<int>(p % kGoldenN), 1 + static_cast<int>(p / kGoldenN), 1) = v;
+            break;
+        default: (*faces[static_cast<std::size_t>(record - 10)])(fi, fj, 1) = v; break;
+    }
+}
+
+TEST_F(Restart, DumpHoldingAValueThatIsNotFiniteStopsBeforeTheFileIsTouched) {
+    const std::string golden = golden_restart_bytes();
+    for (const auto& c : bad_values("restart dump to file fort.31")) {
+        SCOPED_TRACE(c.what);
+        write_file("fort.31", golden);
+        const auto r = run_child([&] {
+            fill_golden(*st_);
+            double time = kGoldenTime, later = 0.0;
+            put_in_state(*st_, c.record, c.p, c.value, time);
+            // A later bad value of the same record is not the one reported.
+            if (c.record != 1 && c.record != 5) put_in_state(*st_, c.record, c.p + 1, kInf, later);
+            ice::restartdump(*st_, time, 1);
+        });
+        EXPECT_EQ(r.status, 154);
+        EXPECT_EQ(r.out, " ERROR:::" + c.report + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file("fort.31"), golden);
+        EXPECT_EQ(dir_entries("."), std::vector<std::string>{"fort.31"});
+    }
+
+    // Values outside the sections the dump writes, and the thermal records
+    // of a dump made with the temperature steps off, are not written and
+    // not looked at.
+    fill_golden(*st_);
+    st_->modicestore.hs(kGoldenN + 2, 0, 1) = kNaN;
+    st_->modicestore.uolds(kGoldenN + 1, 0, 1, 1) = kNaN;
+    st_->modgb.gbs(kGoldenN + 1, 1, 1) = kNaN;
+    ice::restartdump(*st_, kGoldenTime, 1);
+    EXPECT_EQ(read_file("fort.31"), golden);
+    st_->modicetherm.tcs(1, 1, 70, 1) = kNaN;
+    st_->modflags.isthermi = 0;
+    ice::restartdump(*st_, kGoldenTime, 1);
+    EXPECT_EQ(read_file("fort.31"), golden.substr(0, kGoldenBytes6));
 }
 
 }  // namespace

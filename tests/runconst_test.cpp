@@ -186,6 +186,10 @@ TEST_F(Iconst, TimeBookkeeping) {
         {"1.0 100", "-100 0 1", 100.0, 0.0, 100, 1, 2},
         // The long step rounds up beyond the run: 7 steps of 0.1.
         {"0.1 0.6", "0 0.7 1", 0.7, 0.7, 7, 1, 333},
+        // Near the limits: a start time within the range of the model's
+        // times, and ice steps that a 32-bit count still holds.
+        {"1.0 100", "-2147400 0 1", 100.0, 0.0, 100, 21474, 2},
+        {"5e-8 100", "-1000 0 1", 100.0, 0.0, 2000000000, 10, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.d1) + " / " + c.d8);
@@ -373,6 +377,12 @@ TEST_F(Iconst, EveryStopReportsAndExits154) {
     const std::string short_run = " ERROR:::(ABS(tf-t0)<dlong), timef-time0 must be >/= dlong, tf, dlong:";
     const std::string bad_delt = " ERROR:::iconst: ice time step delt must be > 0 and finite\n";
     const std::string short_step = " ERROR:::dlong must be >/= 1 year\n";
+    const std::string short_delt =
+        " ERROR:::iconst: ice time step delt (run-script record D1) too short: a long step would hold more ice "
+        "steps than a 32-bit count holds\n";
+    const std::string bad_times =
+        " ERROR:::iconst: start and end times t0, tf (run-script record D8) must be finite and within "
+        "-2147483 .. 2147483 years\n";
     const std::vector<Case> cases = {
         {"end before start", with([](Script& s) { s.d8 = "0 -1000 1"; }),
          " ERROR:::end time tf is < start time t0: t0,tf:           0       -1000\n"},
@@ -391,6 +401,17 @@ TEST_F(Iconst, EveryStopReportsAndExits154) {
         {"ice time step negative", with([](Script& s) { s.d1 = "-1 100"; }), bad_delt},
         {"ice time step not a number", with([](Script& s) { s.d1 = "NaN 100"; }), bad_delt},
         {"long step not a number", with([](Script& s) { s.d1 = "1 NaN"; }), short_step},
+        {"long step beyond the integer range", with([](Script& s) { s.d1 = "1 1e30"; }),
+         " ERROR:::dlong must be </= 100 years\n"},
+        {"ice step too short for the step count", with([](Script& s) { s.d1 = "1e-9 100"; }), short_delt},
+        {"ice step too short for a long step of 3 years", with([](Script& s) { s.d1 = "1e-9 3"; }), short_delt},
+        {"start time not a number", with([](Script& s) { s.d8 = "NaN 0 1"; }), bad_times},
+        {"start time -1e30", with([](Script& s) { s.d8 = "-1e30 0 1"; }), bad_times},
+        {"start time 1e30, after the end", with([](Script& s) { s.d8 = "1e30 0 1"; }), bad_times},
+        {"start time 1e9", with([](Script& s) { s.d8 = "1e9 1000000200 1"; }), bad_times},
+        {"start time just beyond the range", with([](Script& s) { s.d8 = "-2147484 0 1"; }), bad_times},
+        {"end time not a number", with([](Script& s) { s.d8 = "-1000 NaN 1"; }), bad_times},
+        {"end time infinite", with([](Script& s) { s.d8 = "-1000 Infinity 1"; }), bad_times},
         {"run not a multiple of the long step", with([](Script& s) { s.d8 = "-1050 0 1"; }),
          " factor ERROR: tf,t0,dlong,tfcalc:   0.0000000000000000       -1050.0000000000000        "
          "100.00000000000000       -50.000000000000000     \n"

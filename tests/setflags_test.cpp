@@ -16,8 +16,10 @@
 #include "fio/fio.hpp"
 #include "fio/fstring.hpp"
 #include "state/modelstate.hpp"
+#include "support/child.hpp"
 #include "support/console.hpp"
 #include "support/fixtures.hpp"
+#include "support/runscript.hpp"
 #include "support/tmpdir.hpp"
 
 namespace {
@@ -121,6 +123,45 @@ TEST(SetflagsDefaults, RecordsLeftOutOfA2KeepTheirDefaults) {
     EXPECT_EQ(st->modflags.itypesealev, 0);
     EXPECT_EQ(st->saved.harlin.ifTillDef, 0);
     fio::reset();
+}
+
+// With the local bed relaxation on (igia 2) record B4 must be a time above
+// 0: the run stops right after the "tau relaxing bed" line. With it off the
+// value is only kept.
+TEST(SetflagsRelaxationTime, RefusedWhenNotAbove0AndTheRelaxationIsOn) {
+    struct Case {
+        const char* igia;
+        const char* tau;
+        const char* echo;  // F8.0 of the value; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"2", "0", "      0."},          {"2", "-3000", "  -3000."},     {"2", "NaN", "     NaN"},
+        {"2", "-Infinity", "    -Inf"}, {"0", "-3000", ""},            {"1", "0", ""},
+        {"2", "1e-3", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.igia) + " / " + c.tau);
+        testsupport::Script s;
+        s.a6 = c.igia;
+        s.b4 = c.tau;
+        const auto r = testsupport::run_child(
+            [] {
+                auto st = ice::make_model_state();
+                ice::setflags(*st);
+                ice::runsettings(*st);
+            },
+            s.text());
+        if (*c.echo) {
+            EXPECT_EQ(r.status, 154);
+            const std::string tail = std::string("tau relaxing bed: ") + c.echo +
+                                     "\n ERROR:::local bed relaxation (run-script record B4): the relaxation time "
+                                     "tau must be > 0\n";
+            ASSERT_GE(r.out.size(), tail.size()) << r.out;
+            EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+        } else {
+            EXPECT_EQ(r.status, testsupport::kBodyReturned) << r.out;
+        }
+    }
 }
 
 }  // namespace

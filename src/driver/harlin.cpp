@@ -88,6 +88,7 @@ void harlinstartup(ModelState& st) {
     // Every entry of the time-step table against the temperature-step ratio,
     // now that the long step is final and before any model year is run.
     if (h.icoupleice != 0) checkthermotable(st, h.stepratio);
+    checkdumptargets(st);
     // Nothing fills the lakes.
     st.modlake.hfillb.fill(0.0);
     for (i32 ki = 1; ki <= NICE; ++ki) fio::read_list(fio::kStdin, {});
@@ -205,6 +206,31 @@ bool restartdue(i32 itrestartout, double tnew, double tf) {
     return false;
 }
 
+bool restartplanned(const ModelState& st) {
+    const i32 it = st.modflags.itrestartout;
+    if (it == 1) return true;
+    if (it != 4 && it > 0) return false;
+    // The end times of the long steps as the main loop computes them.
+    const auto& h = st.saved.harlin;
+    const auto& cv = st.modcorevar;
+    for (i32 iclim = 1; iclim <= st.modicelegacy.nclim; ++iclim) {
+        const double tym = static_cast<double>(static_cast<std::int64_t>(iclim - 1) * h.nsub) * cv.dlong + cv.t0;
+        for (i32 isub = 1; isub <= h.nsub; ++isub) {
+            const double tnew = (cv.dlong * static_cast<double>(isub - 1) + tym) + cv.dlong;
+            if (restartdue(it, tnew, cv.tf)) return true;
+        }
+    }
+    return false;
+}
+
+void checkdumptargets(ModelState& st) {
+    // A file that cannot be written would otherwise be found only when it is
+    // written, after the work of the run up to it.
+    if (restartplanned(st))
+        for (i32 ki = 1; ki <= NICE; ++ki) fio::check_replaceable(st.modiu.iurestrt(ki));
+    for (i32 ki = 1; ki <= NICE; ++ki) fio::check_replaceable(kBedTempChannel + ki - 1);
+}
+
 void harlinrun(ModelState& st, const HarlinSwitches& sw) {
     auto& h = st.saved.harlin;
     const auto& cv = st.modcorevar;
@@ -231,6 +257,9 @@ void harlinrun(ModelState& st, const HarlinSwitches& sw) {
     if (sw.ifRdotcalc == 1) rdotfile(st);
     outtbed0(st, h.tnew, kBedTempChannel);
     if (st.modflags.ifendout == 1) outrunsummary(st, sw.ifRdotcalc);
+    // Every file written and closed first: the closing line reports a run
+    // whose files are all whole.
+    fio::close_all();
     say({"********** ORV successful end of RUN EXIT **************"});
 }
 

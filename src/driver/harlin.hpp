@@ -28,6 +28,16 @@ void timebook(ModelState& st);
 // True when the restart schedule dumps after a long step ending at tnew.
 bool restartdue(std::int32_t itrestartout, double tnew, double tf);
 
+// True when the restart schedule dumps after at least one long step of the
+// run (after the time bookkeeping).
+bool restartplanned(const ModelState& st);
+
+// Checks at start-up that the files the run will replace can be created or
+// replaced: the restart file of every domain when the run will dump, and the
+// bed-temperature file of every domain, written at the end of every run.
+// Stops with the file layer's report otherwise.
+void checkdumptargets(ModelState& st);
+
 // The main program's own switches, fixed for this build (driver/saved.hpp);
 // a check of the branches they guard passes other values.
 struct HarlinSwitches {
@@ -40,7 +50,8 @@ struct HarlinSwitches {
 void harlinstartup(ModelState& st);
 
 // The main loop after the start-up, then the end of the run: the
-// bed-temperature file, the summary when asked for and the closing line.
+// bed-temperature file, the summary when asked for, every channel written
+// out and closed, and the closing line.
 void harlinrun(ModelState& st, const HarlinSwitches& sw = {});
 
 // The whole run, harlinstartup then harlinrun; returns after the closing

@@ -4,7 +4,9 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "dynamics/newdelt.hpp"
 #include "fio/fio.hpp"
+#include "state/errors.hpp"
 #include "state/modelstate.hpp"
 
 namespace ice {
@@ -194,7 +196,12 @@ void runsettings(ModelState& st) {
 
     // B4.
     fio::read_list(fio::kStdin, {st.modicelegacy.tau});
-    if (st.modflags.iflocalgia == 1) fio::write_fmt(fio::kStdout, "('tau relaxing bed: ',F8.0)", {st.modicelegacy.tau});
+    if (st.modflags.iflocalgia == 1) {
+        fio::write_fmt(fio::kStdout, "('tau relaxing bed: ',F8.0)", {st.modicelegacy.tau});
+        // A bed relaxing with a time of 0 or below moves away from its
+        // equilibrium (or gets no finite coefficients at all).
+        if (!relaxtimeok(st.modicelegacy.tau)) outerr(kTauMessage);
+    }
     if (echo) {
         say({"   using pd rain/snow"});
         say({"using pdd ablation with T dependent coefficients"});

@@ -66,7 +66,10 @@ void newdelt(ModelState& st, double dtnew, double t, std::int32_t ki, std::int32
 
 void relaxbed(ModelState& st, std::int32_t ki, const HaloMap<double>& Hn1, HaloMap<double>& hb) {
     const auto& lg = st.modicelegacy;
-    // A relaxation time of 0 (or one that cancels the step) gives no finite
+    // A relaxation time of 0 or below relaxes the bed away from its
+    // equilibrium (domains other than 1 relax in 4000 years).
+    if (ki == 1 && !relaxtimeok(lg.tau)) outerr(kTauMessage);
+    // A relaxation time so short that it overwhelms the step gives no finite
     // coefficients; relaxing with them would put NaN into the bed and from
     // there into the restart file.
     if (!(std::isfinite(lg.rk1) && std::isfinite(lg.rk2) && std::isfinite(lg.rk3) && std::isfinite(lg.rk4)))

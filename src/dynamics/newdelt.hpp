@@ -6,7 +6,9 @@
 // relaxation time of the run script (Crank-Nicolson over one ice time step).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "state/records.hpp"
 
@@ -28,12 +30,21 @@ void newdelt(ModelState& st, double dtnew, double t, std::int32_t ki, std::int32
 void setbed(double& rk1, double& rk2, double& rk3, double& rk4, double tau, double delt,
             const DomArr<std::int32_t>& itop, std::int32_t i100, std::int32_t ki);
 
+// The relaxation time of the local bed relaxation (run-script record B4) is
+// a finite time above 0; the run stops with kTauMessage otherwise, when the
+// relaxation is on.
+inline bool relaxtimeok(double tau) { return tau > 0.0 && std::isfinite(tau); }
+inline constexpr std::string_view kTauMessage =
+    "local bed relaxation (run-script record B4): the relaxation time tau must be > 0";
+
 // One relaxation of the working bed depth modicefields.hp of domain ki over
 // columns 0..nip, rows 0..njp, with the coefficients of one ice time step,
 // from the thickness h (modicefields.h) and Hn1 of the sub-step; then the bed
 // elevation hb = -hp over the whole halo grid. Topography options 1 to 3
 // relax toward the input bed under the load change with respect to it, any
-// other toward the ice-free equilibrium bed under the whole load.
+// other toward the ice-free equilibrium bed under the whole load. Stops with
+// kTauMessage when domain 1's relaxation time is not above 0, and when the
+// coefficients are not finite.
 void relaxbed(ModelState& st, std::int32_t ki, const HaloMap<double>& Hn1, HaloMap<double>& hb);
 
 }  // namespace ice

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -27,7 +28,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,12 +84,19 @@ struct Channel {
     // `name` and `desc` are then those of the temporary file written instead.
     std::string target;
     std::string target_desc;
+    // The temporary file is open without a name in the folder (O_TMPFILE);
+    // it is linked under `name` only at the commit.
+    bool temp_unnamed = false;
+    // `name` holds this process's temporary file, to be removed when the
+    // replacement does not go through.
+    bool temp_named = false;
 };
 
 struct Table {
     std::unordered_map<int, std::unique_ptr<Channel>> channels;
     std::string scratch;  // text of the record being written, reused
     bool failing = false;
+    bool unnamed_temporaries = true;  // O_TMPFILE where the folder allows it
 };
 
 // Never destroyed: the stops may run while static destructors are pending,
@@ -193,7 +203,9 @@ void end_replace(Channel& ch) {
 void abandon_replace(Channel& ch) {
     if (ch.target.empty()) return;
     close_file(ch, false);
-    ::unlink(ch.name.c_str());
+    if (ch.temp_named) ::unlink(ch.name.c_str());
+    ch.temp_named = false;
+    ch.temp_unnamed = false;
     end_replace(ch);
 }
 
@@ -214,13 +226,73 @@ std::string folder_of(const std::string& path) {
     return k == 0 ? std::string("/") : path.substr(0, k);
 }
 
-// The temporary file of a replacement: one fixed hidden name beside the
-// file, so that the leftover of a dump killed from outside is replaced by
-// the next dump rather than piling up.
-std::string temporary_of(const std::string& path) {
+// The temporary files of replacements of `path` are named ".<file>.<pid>.tmp"
+// beside it, one per process, so that two runs replacing the same file never
+// write into or publish each other's temporary file.
+std::string temporary_prefix(const std::string& path) {
     const std::size_t k = path.rfind('/');
     const std::size_t b = k == std::string::npos ? 0 : k + 1;
-    return path.substr(0, b) + "." + path.substr(b) + ".tmp";
+    return path.substr(0, b) + "." + path.substr(b) + ".";
+}
+
+std::string temporary_of(const std::string& path) {
+    return temporary_prefix(path) + std::to_string(static_cast<long long>(::getpid())) + ".tmp";
+}
+
+// Removes the temporary files of replacements of `path` left by processes
+// that no longer run (a run killed during a dump whose temporary file had a
+// name). Those of running processes, this one's included, stay.
+void remove_stale_temporaries(const std::string& path) {
+    const std::string prefix = temporary_prefix(path);
+    const std::size_t k = prefix.rfind('/');
+    const std::string folder = k == std::string::npos ? "." : (k == 0 ? std::string("/") : prefix.substr(0, k));
+    const std::string head = k == std::string::npos ? prefix : prefix.substr(k + 1);
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return;
+    const long long self = ::getpid();
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n.size() <= head.size() + 4 || n.substr(0, head.size()) != head || !n.ends_with(".tmp")) continue;
+        const std::string_view digits = n.substr(head.size(), n.size() - head.size() - 4);
+        long long pid = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        if (ec != std::errc() || end != digits.data() + digits.size() || pid <= 0 || pid == self ||
+            pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink((folder + "/" + std::string(n)).c_str());
+    }
+    ::closedir(d);
+}
+
+// Opens the temporary file of a pending replacement for writing: unnamed in
+// the folder of the channel's file where the system allows it, so that a run
+// killed before the commit leaves nothing behind, else under `ch.name`.
+// Returns the descriptor, or -1 with errno set.
+int open_temporary(Channel& ch) {
+#ifdef O_TMPFILE
+    // The unnamed file is linked through /proc at the commit.
+    if (table().unnamed_temporaries && ::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder_of(ch.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ch.temp_unnamed = true;
+            return fd;
+        }
+        // A folder whose file system has no unnamed files: a named one.
+    }
+#endif
+    const int fd = ::open(ch.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) ch.temp_named = true;
+    return fd;
+}
+
+// Gives the unnamed temporary file open on fd the name `name`.
+int link_temporary(int fd, const std::string& name) {
+    ::unlink(name.c_str());  // only a leftover of a process of the same number
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
 }
 
 // The file that a write through `path` lands in: symbolic links followed,
@@ -303,7 +375,18 @@ void begin_write(Channel& ch, Form form) {
     }
     if (ch.mode == Mode::Writing) return;
     if (ch.memory || is_std(ch)) fail_ch(ch, "cannot be written");
-    if (ch.mode == Mode::Idle) {
+    if (ch.mode == Mode::Idle && !ch.target.empty()) {
+        // The first write of a pending replacement opens its temporary file.
+        const int fd = open_temporary(ch);
+        if (fd < 0) fail_errno(ch, "cannot open for writing", errno);
+        std::FILE* fp = ::fdopen(fd, "wb");
+        if (fp == nullptr) {
+            const int err = errno;
+            ::close(fd);
+            fail_errno(ch, "cannot open for writing", err);
+        }
+        ch.fp = fp;
+    } else if (ch.mode == Mode::Idle) {
         // The first write after connection or rewind replaces the file.
         std::FILE* fp = std::fopen(ch.name.c_str(), "wb");
         if (fp == nullptr) fail_errno(ch, "cannot open for writing", errno);
@@ -489,6 +572,7 @@ void write_text(int unit, const std::string& text) {
 
 ReplaceWay replace_way(bool exists, mode_t mode, bool writable) {
     if (!exists) return ReplaceWay::Rename;
+    if (S_ISDIR(mode)) return ReplaceWay::Refuse;
     if (!S_ISREG(mode)) return ReplaceWay::InPlace;
     return writable ? ReplaceWay::Rename : ReplaceWay::Refuse;
 }
@@ -710,6 +794,21 @@ bool at_end(int unit) {
     return end;
 }
 
+namespace {
+
+// How a replacement of the file at `real` (links followed) would go now;
+// `err` is the reason of a refusal.
+ReplaceWay way_for(const std::string& real, int& err) {
+    struct stat sb {};
+    const bool exists = ::stat(real.c_str(), &sb) == 0;
+    err = 0;
+    if (exists && S_ISDIR(sb.st_mode)) err = EISDIR;
+    else if (exists && ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) err = errno;
+    return replace_way(exists, sb.st_mode, exists && err == 0);
+}
+
+}  // namespace
+
 void replace_begin(int unit) {
     guarded(unit, [&] {
         Channel& ch = channel(unit);
@@ -724,26 +823,23 @@ void replace_begin(int unit) {
         // Through a link the file it names is replaced, not the link, and the
         // temporary file goes beside that file.
         std::string real = through_links(ch.name);
-        struct stat sb {};
-        const bool exists = ::stat(real.c_str(), &sb) == 0;
-        int access_err = 0;
-        if (exists && ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) access_err = errno;
-        switch (replace_way(exists, sb.st_mode, exists && access_err == 0)) {
+        int err = 0;
+        switch (way_for(real, err)) {
             case ReplaceWay::InPlace:
                 // The channel waits at its start: the next write opens the
                 // file itself as an overwrite does.
                 return;
             case ReplaceWay::Refuse:
-                fail_errno(ch, "cannot write", access_err);
+                fail_errno(ch, "cannot write", err);
             case ReplaceWay::Rename:
                 break;
         }
+        remove_stale_temporaries(real);
         ch.target = std::move(real);
         ch.name = temporary_of(ch.target);
         ch.target_desc = ch.desc;
         ch.desc = describe_file(ch.name, unit);
         ch.desc.insert(ch.desc.size() - 1, ", temporary file of '" + ch.target + "'");
-        ::unlink(ch.name.c_str());  // the leftover of a dump that was killed
     });
 }
 
@@ -758,26 +854,91 @@ void replace_commit(int unit) {
                 fail_errno(ch, "write failed", errno);
             return;
         }
-        if (ch.fp != nullptr && ch.mode == Mode::Writing && std::fflush(ch.fp) != 0)
-            fail_errno(ch, "write failed", errno);
-        struct stat sb {};
-        if (::stat(ch.name.c_str(), &sb) != 0) {
+        if (ch.fp == nullptr) {
             // Nothing was written since replace_begin: the file stays as it was.
             end_replace(ch);
             return;
         }
+        if (std::fflush(ch.fp) != 0) fail_errno(ch, "write failed", errno);
+        const int fd = ::fileno(ch.fp);
         // The new file takes the access rights of the one it replaces, as an
         // overwrite in place would leave them.
         struct stat old {};
-        if (::stat(ch.target.c_str(), &old) == 0 && ::chmod(ch.name.c_str(), old.st_mode & 07777) != 0)
+        if (::stat(ch.target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
             fail_errno(ch, "cannot set the access rights of the new file", errno);
-        if (const int err = sync_path(ch.name); err != 0) fail_errno(ch, "flush to disk failed", err);
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+            fail_errno(ch, "flush to disk failed", errno);
+        if (ch.temp_unnamed) {
+            // Named only now that it is whole, under this process's name.
+            if (const int err = link_temporary(fd, ch.name); err != 0) fail_errno(ch, "cannot name the new file", err);
+            ch.temp_unnamed = false;
+            ch.temp_named = true;
+        }
         if (::rename(ch.name.c_str(), ch.target.c_str()) != 0) fail_errno(ch, "cannot replace the file", errno);
+        ch.temp_named = false;
         end_replace(ch);
         if (const int err = sync_path(folder_of(ch.name)); err != 0)
             fail_errno(ch, "flush of its folder to disk failed", err);
     });
 }
+
+void check_replaceable(int unit) {
+    guarded(unit, [&] {
+        Channel& ch = channel(unit);
+        if (ch.sink != nullptr || ch.memory) return;
+        if (is_std(ch)) fail_ch(ch, "cannot be replaced");
+        const std::string& own = ch.target.empty() ? ch.name : ch.target;
+        const std::string& own_desc = ch.target.empty() ? ch.desc : ch.target_desc;
+        const std::string real = through_links(own);
+        int err = 0;
+        switch (way_for(real, err)) {
+            case ReplaceWay::InPlace:
+                return;
+            case ReplaceWay::Refuse:
+                die({own_desc, ": cannot write: ", std::strerror(err)});
+            case ReplaceWay::Rename:
+                break;
+        }
+        // A temporary file as a replacement makes it, removed at once.
+        Channel probe;
+        probe.target = real;
+        probe.name = temporary_of(real);
+        const int fd = open_temporary(probe);
+        if (fd < 0) die({own_desc, ": cannot be created or replaced: ", std::strerror(errno)});
+        ::close(fd);
+        if (probe.temp_named) ::unlink(probe.name.c_str());
+    });
+}
+
+void close_all() {
+    guarded(kStdout, [&] {
+        auto& m = table().channels;
+        for (auto it = m.begin(); it != m.end();) {
+            Channel& ch = *it->second;
+            if (it->first == kStdin || it->first == kStdout || ch.sink != nullptr || ch.memory) {
+                ++it;
+                continue;
+            }
+            abandon_replace(ch);
+            close_file(ch, true);
+            it = m.erase(it);
+        }
+        if (std::fflush(stdout) != 0) die({describe_unit(kStdout), ": write failed: ", std::strerror(errno)});
+    });
+}
+
+std::string connect_name(int unit) {
+    std::string out;
+    guarded(unit, [&] {
+        if (unit == kStdin || unit == kStdout || unit < 0) return;
+        const Channel* ch = find(unit);
+        if (ch == nullptr) out = implicit_name(unit);
+        else out = ch->target.empty() ? ch->name : ch->target;
+    });
+    return out;
+}
+
+void set_unnamed_temporaries(bool on) { table().unnamed_temporaries = on; }
 
 void stop(int code) {
     for (auto& [unit, ch] : table().channels) abandon_replace(*ch);
@@ -848,6 +1009,7 @@ void reset() {
     }
     t.channels.clear();
     t.failing = false;
+    t.unnamed_temporaries = true;
     std::fflush(stdout);
     std::clearerr(stdin);
 }

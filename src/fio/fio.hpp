@@ -80,20 +80,39 @@ std::string file_name(int unit);
 bool at_end(int unit);
 
 // Replacing a channel's file whole. replace_begin rewinds the channel and
-// sends its following writes to a temporary file beside the channel's file
-// (the fixed hidden name ".<file>.tmp", so that a leftover of a killed dump
-// is replaced by the next one); replace_commit writes that out, flushes it
-// to disk, renames it over the channel's file and flushes the folder, after
-// which the channel is connected to its file again, positioned at its end.
-// Until the commit the channel's file is untouched: a run that ends or dies
-// before it (or a close of the channel) leaves the previous file whole. The
-// layer's stops and reports remove the temporary file. When the channel's
-// file exists and is not a regular file (a device, a FIFO) it is written in
-// place instead and never renamed over; a regular file that the process may
-// not write is refused with the layer's report ("cannot write") before
-// anything is written (see fio/replace_way.hpp).
+// sends its following writes to a temporary file of this process in the
+// folder of the channel's file: unnamed until the commit where the system
+// allows it (nothing is left when the run is killed), else named
+// ".<file>.<pid>.tmp"; the temporary files of processes that no longer run
+// are removed, those of running ones are left alone, so that two runs
+// replacing the same file never publish each other's. replace_commit writes
+// the temporary file out, flushes it to disk, renames it over the channel's
+// file and flushes the folder, after which the channel is connected to its
+// file again, positioned at its end. Until the commit the channel's file is
+// untouched: a run that ends or dies before it (or a close of the channel)
+// leaves the previous file whole. The layer's stops and reports remove the
+// temporary file. When the channel's file exists and is not a regular file
+// (a device, a FIFO) it is written in place instead and never renamed over;
+// a folder, or a regular file that the process may not write, is refused
+// with the layer's report ("cannot write") before anything is written (see
+// fio/replace_way.hpp).
 void replace_begin(int unit);
 void replace_commit(int unit);
+// Checks now, without touching the channel's file, that a replacement of it
+// could be made: a device or FIFO to write in place, or a new file that its
+// folder takes (a temporary file is made and removed). Ends the run with the
+// layer's report otherwise ("cannot write", "cannot be created or replaced").
+void check_replaceable(int unit);
+
+// Writes out and closes every channel but standard input and output, and
+// writes out standard output; a file that cannot be written ends the run
+// with the layer's report. A later use of a channel connects it afresh.
+void close_all();
+
+// The file a channel is connected to, or, for a channel not in use, the
+// file it would be connected to at its first use (FORTnn / fort.nn); empty
+// for standard input and output.
+std::string connect_name(int unit);
 
 template <typename T>
 std::span<const std::byte> bytes_of(const T& v) {

@@ -15,9 +15,14 @@ enum class ReplaceWay {
 
 // `exists`: the path (its symbolic links followed) names something; `mode`
 // its st_mode; `writable`: the process may write to it. A missing or
-// writable regular file is renamed over; anything else that exists (a
-// device, a FIFO, a socket) is written in place and never replaced by a
-// plain file; a regular file the process may not write is refused.
+// writable regular file is renamed over; a folder, and a regular file the
+// process may not write, are refused; anything else that exists (a device,
+// a FIFO, a socket) is written in place and never replaced by a plain file.
 ReplaceWay replace_way(bool exists, mode_t mode, bool writable);
+
+// For tests: `false` makes the temporary files of replacements named from
+// the start, as in a folder whose file system has no unnamed files. A
+// reset of the layer (fio::reset) makes them unnamed again.
+void set_unnamed_temporaries(bool on);
 
 }  // namespace fio

@@ -38,6 +38,9 @@ using StoredLevels = FArray<double, kFace, kFace, kLevIce, kDom>;
 // Writes the records of domain ki on channel iu, at the channel's current
 // position: records 1 to 6 always, 7 to 20 when modflags.isthermi is 1. The
 // current grid must be the domain's (cdim). Neither rewinds nor flushes.
+// A value to be written that is not finite stops the run through outerri2
+// (or outerr for a single value) before anything is written, naming the
+// record, its field and the first such cell (and level).
 void restunf(ModelState& st, double tym, const HaloMapK<double>& hs, const HaloMapK<double>& hps,
              const StoredLevels& uolds, const StoredLevels& volds, std::int32_t iu, std::int32_t ki);
 
@@ -54,7 +57,8 @@ void restartdump(ModelState& st, double tnew, std::int32_t ki);
 // 1, the stored velocities, temperatures and basal melt), printing the
 // restart lines, and stops through outerr when the file does not fit the
 // current grid or the record versions, or holds no thermal records although
-// they are expected.
+// they are expected, and when a real of records 1, 3 to 5 or 8 to 19 is not
+// finite (naming the file, the record, its field and the first such cell).
 void readrestart(ModelState& st, std::int32_t ki);
 
 }  // namespace ice

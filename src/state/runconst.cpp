@@ -1,5 +1,6 @@
 #include "state/runconst.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -15,6 +16,11 @@ namespace ice {
 namespace {
 
 constexpr std::int32_t kInputChannel = 37;
+// Reals whose NINT fits a 32-bit integer lie below this one.
+constexpr double kIntRange = 2147483647.5;
+// The largest start or end time of a run (years): 1000 times a time of the
+// run, and of its end recomputed within 0.001 year, fits a 32-bit integer.
+constexpr double kTimeRange = 2147483.0;
 
 void say(std::initializer_list<fio::Out> items) { fio::write_list(fio::kStdout, items); }
 
@@ -81,6 +87,14 @@ void iconst(ModelState& st, DomArr<std::int32_t>& ibcx, DomArr<std::int32_t>& ib
     // The step counts divide by both; NINT(dlong) >= 1 is dlong >= 0.5.
     if (!(delt > 0.0 && std::isfinite(delt))) outerr("iconst: ice time step delt must be > 0 and finite");
     if (!(dlong_in >= 0.5 && std::isfinite(dlong_in))) outerr("dlong must be >/= 1 year");
+    // A long step beyond the integer range cannot even be rounded for the
+    // checks below; the one of 100.5 years or more is refused after D16.
+    if (!(dlong_in < kIntRange)) outerr("dlong must be </= 100 years");
+    // A long step of up to 100 years holds NINT(dlong/delt) ice steps, a
+    // 32-bit count (the single long step of a short run holds no more).
+    if (!(std::min(std::round(dlong_in), 100.0) / delt < kIntRange))
+        outerr("iconst: ice time step delt (run-script record D1) too short: a long step would hold more ice "
+               "steps than a 32-bit count holds");
 
     if (echo) {
         say({"what is the type of model(1,2,3)?"});
@@ -123,6 +137,13 @@ void iconst(ModelState& st, DomArr<std::int32_t>& ibcx, DomArr<std::int32_t>& ib
         say({"and is this a new run (1) or a continuation (0) for each ice sheet ? "});
     }
     fio::read_list(fio::kStdin, {cv.t0, cv.tf, cv.newrun.run(1, NICE)});
+    // Every time of the run must be finite and in the range of the model's
+    // times: the domain step counts sub-step end times in thousandths of a
+    // year with NINT(1000 t), a 32-bit integer.
+    for (const double t : {cv.t0, cv.tf})
+        if (!(std::abs(t) <= kTimeRange))
+            outerr("iconst: start and end times t0, tf (run-script record D8) must be finite and within "
+                   "-2147483 .. 2147483 years");
 
     if (cv.tf < cv.t0) outerri2("end time tf is < start time t0: t0,tf:", nint(cv.t0), nint(cv.tf));
     if (std::abs(cv.tf - cv.t0) + 0.00001 < dlong_in)

@@ -1,7 +1,9 @@
 #include "thermo/bedtfile.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fio/fio.hpp"
@@ -56,6 +58,22 @@ void scatter_bed(ModelState& st, i32 ki, const std::vector<double>& buf) {
             }
 }
 
+// A bed temperature that is not finite (NaN, an infinity) is never written:
+// a later run would start from it. The first one, in the order of the file,
+// stops the run before the file is touched.
+void check_bed(const ModelState& st, i32 ki, i32 iu) {
+    const i32 ni = st.modgridm.ni, nj = st.modgridm.nj;
+    const auto& tcs = st.modicetherm.tcs;
+    for (i32 k = kBedTop; k <= kBedBottom; ++k)
+        for (i32 j = 0; j <= nj + 1; ++j)
+            for (i32 i = 0; i <= ni + 1; ++i)
+                if (!std::isfinite(tcs(i, j, k, ki)))
+                    outerri2("bed-temperature dump to file " + fio::connect_name(iu) +
+                                 ", record 3 (stored temperatures modicetherm.tcs): first value not finite at level " +
+                                 std::to_string(k) + ", cell i, j:",
+                             i, j);
+}
+
 }  // namespace
 
 void outtbed0(ModelState& st, double time, i32 base) {
@@ -66,6 +84,7 @@ void outtbed0(ModelState& st, double time, i32 base) {
         const i32 iu = base + ki - 1;
         const i32 nlev = kBedLevels, nip2 = g.ni + 2, njp2 = g.nj + 2, version = IbedTversion;
         const double scale = kBedScale, depth = kBedDepth;
+        check_bed(st, ki, iu);
         // The file is replaced whole: a run killed while writing it leaves
         // the previous one as it was.
         fio::replace_begin(iu);

@@ -16,7 +16,9 @@ struct ModelState;
 // (the run passes 206) from the stored temperatures modicetherm.tcs. time is
 // the run time at the end of the run, only logged. The channel's file is
 // replaced whole, as the restart file is (fio::replace_begin/replace_commit):
-// a run killed while writing it leaves the previous file as it was.
+// a run killed while writing it leaves the previous file as it was. A bed
+// temperature that is not finite stops the run through outerri2, naming the
+// field, level and first such cell, before the file is touched.
 void outtbed0(ModelState& st, double time, std::int32_t base);
 
 // Reads the bed-temperature file of domain ki (the name from the run script,
