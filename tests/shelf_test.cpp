@@ -389,6 +389,29 @@ TEST_F(ScriptedSolve, HistoryChoosesAcceleratorRelaxationAndDirections) {
     EXPECT_EQ(out_.find("init of NSPCG", 10), std::string::npos);
 }
 
+// The solve starts from the current velocity at every face with an unknown,
+// whatever the face's grounding-line weight (1 included: the row then
+// allows only the imposed velocity, which the solve reaches within its
+// tolerance).
+TEST_F(ScriptedSolve, EveryFaceStartsFromItsCurrentVelocity) {
+    auto& c = *c_;
+    c.fschoofu(3, 3) = 1.0;
+    c.uschoof(3, 3) = 555.0;
+    c.fschoofu(4, 3) = 0.5;
+    c.uschoof(4, 3) = 444.0;
+    c.fschoofv(3, 3) = 1.0;
+    c.vschoof(3, 3) = -333.0;
+    std::vector<double> start;
+    st_->saved.dosparse.solve_hook = [&start](const ice::ShelfSolveRequest& rq, ice::DosparseSaved& s) {
+        start.assign(s.VECU.data(), s.VECU.data() + rq.n);
+        return ice::ShelfSolveOutcome{0, 1, 0.0};
+    };
+    const auto x = unknowns(*st_, c);
+    ASSERT_EQ(solve(1, 1), 0);
+    ASSERT_EQ(start.size(), static_cast<std::size_t>(c.n));
+    for (int k = 0; k < c.n; ++k) EXPECT_EQ(start[static_cast<std::size_t>(k)], x(k)) << k + 1;
+}
+
 TEST_F(ScriptedSolve, ToleranceFollowsThePasses) {
     const std::vector<std::array<double, 3>> cases = {{1, 1, 4e-5}, {2, 1, 2e-5}, {1, 2, 2e-5}, {2, 2, 1e-5}};
     for (const auto& c : cases) {

@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,79 +128,81 @@ ice::ShelfSolveOutcome model_solve(const ice::ShelfSolveRequest& rq, ice::Dospar
     return {r.status, r.iterations, r.stop_value};
 }
 
-// The small continent's first sub-step already has shelf-flow unknowns on
-// its young ice. At the first solve of the run, a NaN goes into the face
-// thickness of the first face with an unknown, the thickness that this
-// pass's equations use. (A NaN in a cell's thickness does not reach the
-// system: the cell's faces lose their unknowns, its water column counting
-// as none and its sliding test failing, and the viscosity takes at least
-// 0.01 m of ice; the face thickness is where a NaN enters the equations.)
-// The next solve of the pass has a NaN in its right-hand side: it fails, its
-// retry with GMRES and the SOR fallback fail, the hybrid step fails, and
-// the domain step redoes the long step with half the step, which then runs
-// clean to the end of the run.
+// A run of the small continent in a child, with the model's solves and a
+// NaN put into the face thickness of the first face with an unknown at the
+// first solve of the run: the thickness that the pass's equations use. (A
+// NaN in a cell's thickness does not reach the system: the cell's faces
+// lose their unknowns, its water column counting as none and its sliding
+// test failing, and the viscosity takes at least 0.01 m of ice; the face
+// thickness is where a NaN enters the equations.) The child reports on
+// standard error the step of the sub-step that got the NaN, every solve of
+// a system the state had made unsolvable, and, when the run ends normally,
+// the failed-solve count, the sweeps of the last SOR solve, the accepted
+// failed sub-steps and whether the stored thickness is finite.
+struct NanRun {
+    testsupport::ChildResult r;
+    std::vector<std::string> injected, unsolvable, end;
+};
+
+NanRun run_with_a_nan_face_thickness(const testsupport::Script& script) {
+    NanRun run;
+    run.r = testsupport::run_child(
+        [] {
+            auto st = ice::make_model_state();
+            ModelState& m = *st;
+            bool injected = false;
+            m.saved.dosparse.solve_hook = [&m, &injected](const ice::ShelfSolveRequest& rq, ice::DosparseSaved& s) {
+                const auto& mu = m.modvaskvardyn.muind;
+                for (int j = 1; j <= m.modgridm.nj && !injected; ++j)
+                    for (int i = 1; i < m.modgridm.ni && !injected; ++i)
+                        if (mu(i, j) > 0) {
+                            m.saved.icedyn.HU(i, j) = std::numeric_limits<double>::quiet_NaN();
+                            injected = true;
+                            std::fprintf(stderr, "injected %.17g\n", m.modcorevar.delt);
+                        }
+                const auto r = model_solve(rq, s);
+                if (r.ier < 0) std::fprintf(stderr, "unsolvable %d\n", r.ier);
+                return r;
+            };
+            ice::harlin(m);
+            bool finite = true;
+            for (double x : m.modicestore.hs.flat()) finite = finite && std::isfinite(x);
+            std::fprintf(stderr, "end %d %d %d %d\n", m.saved.icedyn.ICNTSFAIL, m.saved.dosparse_sor.ITERSUR,
+                         m.modicelegacy.noconv(1), finite ? 1 : 0);
+        },
+        script.text());
+    run.injected = testsupport::lines_starting(run.r.err, "injected ");
+    run.unsolvable = testsupport::lines_starting(run.r.err, "unsolvable ");
+    run.end = testsupport::lines_starting(run.r.err, "end ");
+    return run;
+}
+
+std::string tail(const std::string& out) { return out.substr(out.size() > 2000 ? out.size() - 2000 : 0); }
+
+// The first sub-step of the small continent already has shelf-flow
+// unknowns on its young ice. With the NaN, the next solve of the pass has a
+// NaN in its right-hand side: it fails, its retry with GMRES and the SOR
+// fallback fail, and on a step of 5 yr the hybrid step fails: the domain
+// step redoes the long step with half the step, which then runs clean to
+// the end of the run.
 TEST(ShelfNaN, ANaNFaceThicknessEndsInARetriedLongStepWithAHalfStep) {
     testsupport::TmpDir dir;
     testsupport::write_continent();
-    struct Watch {
-        ModelState* st = nullptr;
-        bool injected = false;
-        double delt = 0.0;   // the step of the sub-step that got the NaN
-        int unsolvable = 0;  // solves of a system the state had made unsolvable
-    } watch;
-    const auto arm = [&watch](ModelState& st) {
-        watch.st = &st;
-        st.saved.dosparse.solve_hook = [&watch](const ice::ShelfSolveRequest& rq, ice::DosparseSaved& s) {
-            ModelState& m = *watch.st;
-            if (!watch.injected) {
-                const auto& mu = m.modvaskvardyn.muind;
-                for (int j = 1; j <= m.modgridm.nj && !watch.injected; ++j)
-                    for (int i = 1; i < m.modgridm.ni && !watch.injected; ++i)
-                        if (mu(i, j) > 0) {
-                            m.saved.icedyn.HU(i, j) = std::numeric_limits<double>::quiet_NaN();
-                            watch.injected = true;
-                            watch.delt = m.modcorevar.delt;
-                        }
-            }
-            const auto r = model_solve(rq, s);
-            if (r.ier < 0) ++watch.unsolvable;
-            return r;
-        };
-    };
-    // The run in a child, so that a stop shows as its exit status; the
-    // child reports what the hook saw and the counters after the run.
-    const auto r = testsupport::run_child(
-        [&] {
-            auto st = ice::make_model_state();
-            arm(*st);
-            ice::harlin(*st);
-            bool finite = true;
-            for (double x : st->modicestore.hs.flat()) finite = finite && std::isfinite(x);
-            std::fprintf(stderr, "%d %d %.17g %d %d %d %d\n", watch.injected ? 1 : 0, watch.unsolvable, watch.delt,
-                         st->saved.icedyn.ICNTSFAIL, st->saved.dosparse_sor.ITERSUR, st->modicelegacy.noconv(1),
-                         finite ? 1 : 0);
-        },
-        testsupport::continent_script("-120000.0 -119400.0 1").text());
+    const NanRun run = run_with_a_nan_face_thickness(testsupport::continent_script("-120000.0 -119400.0 1"));
     // No stop: the run ends normally.
-    ASSERT_EQ(r.status, testsupport::kBodyReturned) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-    EXPECT_EQ(r.out.find("matrix solver failure"), std::string::npos);
-    EXPECT_NE(r.out.find("ORV successful end of RUN EXIT"), std::string::npos);
-    std::istringstream seen(r.err);
-    int injected = 0, unsolvable = 0, sfail = 0, sweeps = 0, noconv = -1, finite = 0;
-    double delt = 0.0;
-    seen >> injected >> unsolvable >> delt >> sfail >> sweeps >> noconv >> finite;
-    ASSERT_EQ(injected, 1) << r.err;
-    EXPECT_EQ(delt, 5.0);
-    // The solve after the NaN and its retry, then no more.
-    EXPECT_EQ(unsolvable, 2);
-    // The failed solve failed the hybrid step after its fallback; the step
-    // was not accepted but retried.
-    EXPECT_EQ(testsupport::lines_starting(r.out, " sparse 1 ITERASCH fail").size() +
-                  testsupport::lines_starting(r.out, " sparse 2 ITERA fail").size(),
+    ASSERT_EQ(run.r.status, testsupport::kBodyReturned) << tail(run.r.out);
+    EXPECT_EQ(run.r.out.find("matrix solver failure"), std::string::npos);
+    EXPECT_NE(run.r.out.find("ORV successful end of RUN EXIT"), std::string::npos);
+    EXPECT_EQ(run.injected, std::vector<std::string>{"injected 5"});
+    // The solve after the NaN and its retry (non-finite input), then no more.
+    EXPECT_EQ(run.unsolvable, (std::vector<std::string>{"unsolvable -3", "unsolvable -3"}));
+    // The failed solve failed the hybrid step after its fallback's 800
+    // sweeps; the step was not accepted (no failed sub-step counted) but
+    // retried, and the NaN never reached the stored thickness.
+    EXPECT_EQ(testsupport::lines_starting(run.r.out, " sparse 1 ITERASCH fail").size() +
+                  testsupport::lines_starting(run.r.out, " sparse 2 ITERA fail").size(),
               1u);
-    EXPECT_EQ(sfail, 1);
-    EXPECT_EQ(sweeps, 800);
-    EXPECT_EQ(noconv, 0);
+    EXPECT_EQ(run.end, std::vector<std::string>{"end 1 800 0 1"});
     // The retried long step ran with half the step: the one halving in the
     // time-step change log.
     int halvings = 0;
@@ -209,8 +210,34 @@ TEST(ShelfNaN, ANaNFaceThicknessEndsInARetriedLongStepWithAHalfStep) {
         if (line.find("2.5000000000000000") != std::string::npos) ++halvings;
     }
     EXPECT_EQ(halvings, 1);
-    // Nothing of the NaN reached the stored state.
-    EXPECT_EQ(finite, 1);
+}
+
+// On a step below 0.025 yr a failed solve may not fail the hybrid step: the
+// iteration goes on with the velocities the fallback left, NaN included, the
+// result check finds the NaN and fails the step with code 2, and since half
+// of 0.02 yr is below the shortest step the retry policy allows, the run
+// stops with its own message, not with a solver failure. The continent is
+// grown for a long step of 5-yr steps first, so that its first short
+// sub-step has unknowns.
+TEST(ShelfNaN, OnAShortStepTheResultCheckFailsTheStepAndTheRetryPolicyDecides) {
+    testsupport::TmpDir dir;
+    testsupport::write_continent();
+    std::unique_ptr<ModelState> st;
+    testsupport::run_in_process(testsupport::continent_script("-120000.0 -119900.0 1"), st);
+    testsupport::Script s = testsupport::continent_script("-119900.0 -119899.0 0");
+    s.d1 = "0.02 1.0";
+    const NanRun run = run_with_a_nan_face_thickness(s);
+    EXPECT_EQ(run.r.status, 154) << tail(run.r.out);
+    EXPECT_EQ(run.injected, std::vector<std::string>{"injected 0.02"});
+    EXPECT_GE(run.unsolvable.size(), 2u);
+    EXPECT_EQ(run.r.out.find("matrix solver failure"), std::string::npos);
+    EXPECT_EQ(run.r.out.find("ITERA"), std::string::npos);  // the solve failures did not fail the step
+    // The result check's NaN line (the velocities', here), once.
+    const std::string check = "contains NaN(s): exit at time = ";
+    std::size_t checks = 0;
+    for (const auto& line : testsupport::lines_starting(run.r.out, "")) checks += line.find(check) != std::string::npos;
+    EXPECT_EQ(checks, 1u) << tail(run.r.out);
+    EXPECT_NE(run.r.out.find(" ERROR:::minimum timestep failure with NaN, exiting run\n"), std::string::npos);
 }
 
 }  // namespace
