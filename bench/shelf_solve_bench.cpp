@@ -1,7 +1,8 @@
-// Time of one shelf-flow solve of the largest system the model allows
-// (11093 unknowns) on a 160 x 160 grid: a marine ice sheet whose floating
-// shelves (no drag) and fast-sliding grounded margins carry the unknowns,
-// viscosities varying over an order of magnitude. The system is assembled
+// Time of one shelf-flow solve of a large system (11093 unknowns, about a
+// fifth of the capacity, kept at the size of earlier figures) on a 160 x 160
+// grid: a marine ice sheet whose floating shelves (no drag) and fast-sliding
+// grounded margins carry the unknowns, viscosities varying over an order of
+// magnitude. The system is assembled
 // once by dosparse; each iteration of a benchmark solves it from rest, with
 // our SSOR-preconditioned BiCGSTAB and GMRES(5) at the last pass's
 // tolerance, and, for comparison, with Eigen's BiCGSTAB preconditioned by
@@ -27,6 +28,8 @@
 namespace {
 
 using ice::FaceMap;
+
+constexpr int kUnknowns = 11093;
 
 struct Fields {
     FaceMap<double> u, v, uschoof, vschoof, fschoofu, fschoofv, hu, hv, dhsu, dhsv, coef2, coefbu, coefbv, ud, vd;
@@ -82,7 +85,7 @@ struct ShelfSystem {
                 fl.v(i, j) = 0.0;
             }
         // Unknowns: the shelf faces and, inward of them, the fast margin,
-        // up to the capacity, numbered as the hybrid core numbers them.
+        // up to kUnknowns, numbered as the hybrid core numbers them.
         auto shelfy = [&](int i, int j) {
             const double x = (i - 80.5) / 80.0, y = (j - 80.5) / 80.0;
             const double r = std::sqrt(x * x + y * y) + 0.08 * std::sin(7.0 * std::atan2(y, x));
@@ -92,8 +95,8 @@ struct ShelfSystem {
         auto& mv = s.modvaskvardyn.mvind;
         for (int j = 2; j <= ng - 1; ++j)
             for (int i = 2; i <= ng - 1; ++i) {
-                if (i < ng - 1 && n < ice::NNDIM && shelfy(i, j) && shelfy(i + 1, j)) mu(i, j) = ++n;
-                if (j < ng - 1 && n < ice::NNDIM && shelfy(i, j) && shelfy(i, j + 1)) mv(i, j) = ++n;
+                if (i < ng - 1 && n < kUnknowns && shelfy(i, j) && shelfy(i + 1, j)) mu(i, j) = ++n;
+                if (j < ng - 1 && n < kUnknowns && shelfy(i, j) && shelfy(i, j + 1)) mv(i, j) = ++n;
             }
         // One solve assembles the system (and writes the banner).
         std::string sink;

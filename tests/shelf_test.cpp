@@ -9,6 +9,8 @@
 #include <Eigen/SparseLU>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -163,6 +165,31 @@ TEST_F(UniformSlab, SolveFromRestReachesTheSlabVelocity) {
     EXPECT_LT(worst, 1e-4 * kU);
 }
 
+// The largest system the grid allows: every face the hybrid core can number
+// on 160 x 160 cells (u faces in columns 1..159 of rows 2..159, v faces in
+// columns 2..159 of rows 1..159), far more than the 11093 unknowns the system
+// once held. From rest it reaches the slab velocity.
+TEST_F(UniformSlab, LargestSystemTheGridAllowsSolves) {
+    set_uniform_grid(*st_, 160, 160, 20000.0);
+    number_faces(
+        *st_, *c_, [](int, int j) { return j >= 2 && j <= 159; }, [](int i, int) { return i >= 2 && i <= 159; });
+    ASSERT_EQ(c_->n, ice::NNDIM);
+    ASSERT_EQ(c_->n, 2 * 159 * 158);
+    const auto& mu = st_->modvaskvardyn.muind;
+    for (int j = 1; j <= 160; ++j)
+        for (int i = 1; i <= 160; ++i)
+            if (mu(i, j) > 0) c_->u(i, j) = 0.0;
+    ASSERT_EQ(solve(2, 2), 0);
+    EXPECT_GT(st_->saved.dosparse.ICNTSPSITER, 0);
+    double worst = 0.0;
+    for (int j = 1; j <= 160; ++j)
+        for (int i = 1; i <= 160; ++i) {
+            worst = std::fmax(worst, std::fabs(c_->u(i, j) - kU));
+            worst = std::fmax(worst, std::fabs(c_->v(i, j)));
+        }
+    EXPECT_LT(worst, 1e-4 * kU);
+}
+
 // Values worked out by hand on 10 m cells: C1 = 50 gives aE = 2 x 50 /
 // (10 x 10) = 1 and bE = 0.5; C2 = 100 gives cS = 1.
 TEST_F(ShelfSolve, MissingNeighboursGoToTheRightHandSideAndWeightsBlendTheRow) {
@@ -205,25 +232,33 @@ TEST_F(ShelfSolve, MissingNeighboursGoToTheRightHandSideAndWeightsBlendTheRow) {
     EXPECT_EQ(s.COEF(k, 3), 0.5);
     EXPECT_EQ(s.RHS(k), 0.5 * r1 + 0.5 * 250.0 * d);
 
-    // Weight 1: the face gets exactly its imposed velocity from the solve.
+    // Weight 1: the row is D u = D imposed alone. The solve starts from the
+    // current velocity like every other face, so the face gets its imposed
+    // velocity to the tolerance: its residual |D| |u - imposed| is at most
+    // the solve's 1e-5 ||b|| (the last pass's tolerance).
     c.fschoofu(3, 3) = 1.0;
     c.uschoof(3, 3) = 123.456789;
     c.fschoofv(2, 3) = 1.0;
     c.vschoof(2, 3) = -98.7654321;
     ASSERT_EQ(solve(2, 2), 0);
-    EXPECT_EQ(c.u(3, 3), 123.456789);
-    EXPECT_EQ(c.v(2, 3), -98.7654321);
+    for (int m = 2; m <= ice::kShelfEntries; ++m) EXPECT_EQ(s.COEF(k, m), 0.0);
+    const double bound = 1e-5 * assembled_rhs(*st_, c_->n).norm();
+    EXPECT_LE(std::fabs(s.COEF(k, 1)) * std::fabs(c.u(3, 3) - 123.456789), bound);
+    const int kv = st_->modvaskvardyn.mvind(2, 3);
+    EXPECT_LE(std::fabs(s.COEF(kv, 1)) * std::fabs(c.v(2, 3) + 98.7654321), bound);
 }
 
 // Irregular shelves with random positive viscosities and drags: the solution
 // equals a sparse LU solve of the assembled rows to what the tolerance
-// allows, and the solver itself, asked for 1e-12, to 1e-8.
+// allows, and the solver itself, asked for 1e-12, to 1e-8. The largest case
+// has the 23199 unknowns that an extreme parameter set reached, twice the
+// capacity the system once had.
 TEST_F(ShelfSolve, SolutionsMatchASparseLUSolveOfTheSameRows) {
     struct Case {
         int ni, nj, target;
         unsigned seed;
     };
-    for (const Case cs : {Case{12, 10, 50, 1u}, Case{60, 50, 1500, 2u}, Case{160, 160, ice::NNDIM, 3u}}) {
+    for (const Case cs : {Case{12, 10, 50, 1u}, Case{60, 50, 1500, 2u}, Case{160, 160, 23199, 3u}}) {
         SCOPED_TRACE(cs.target);
         set_uniform_grid(*st_, cs.ni, cs.nj, 20000.0);
         auto& c = *c_;
@@ -233,8 +268,8 @@ TEST_F(ShelfSolve, SolutionsMatchASparseLUSolveOfTheSameRows) {
             *st_, c, [&](int i, int j) { return shelf(i, j) && shelf(i + 1, j); },
             [&](int i, int j) { return shelf(i, j) && shelf(i, j + 1); }, cs.target);
         ASSERT_GE(c.n, cs.target * 9 / 10);
-        if (cs.target == ice::NNDIM) {
-            ASSERT_EQ(c.n, ice::NNDIM);
+        if (cs.target > 11093) {
+            ASSERT_EQ(c.n, cs.target);
         }
         // Some grounding-line faces with partial weights.
         for (int j = 1; j <= cs.nj; j += 7)
@@ -354,6 +389,29 @@ TEST_F(ScriptedSolve, HistoryChoosesAcceleratorRelaxationAndDirections) {
     EXPECT_EQ(out_.find("init of NSPCG", 10), std::string::npos);
 }
 
+// The solve starts from the current velocity at every face with an unknown,
+// whatever the face's grounding-line weight (1 included: the row then
+// allows only the imposed velocity, which the solve reaches within its
+// tolerance).
+TEST_F(ScriptedSolve, EveryFaceStartsFromItsCurrentVelocity) {
+    auto& c = *c_;
+    c.fschoofu(3, 3) = 1.0;
+    c.uschoof(3, 3) = 555.0;
+    c.fschoofu(4, 3) = 0.5;
+    c.uschoof(4, 3) = 444.0;
+    c.fschoofv(3, 3) = 1.0;
+    c.vschoof(3, 3) = -333.0;
+    std::vector<double> start;
+    st_->saved.dosparse.solve_hook = [&start](const ice::ShelfSolveRequest& rq, ice::DosparseSaved& s) {
+        start.assign(s.VECU.data(), s.VECU.data() + rq.n);
+        return ice::ShelfSolveOutcome{0, 1, 0.0};
+    };
+    const auto x = unknowns(*st_, c);
+    ASSERT_EQ(solve(1, 1), 0);
+    ASSERT_EQ(start.size(), static_cast<std::size_t>(c.n));
+    for (int k = 0; k < c.n; ++k) EXPECT_EQ(start[static_cast<std::size_t>(k)], x(k)) << k + 1;
+}
+
 TEST_F(ScriptedSolve, ToleranceFollowsThePasses) {
     const std::vector<std::array<double, 3>> cases = {{1, 1, 4e-5}, {2, 1, 2e-5}, {1, 2, 2e-5}, {2, 2, 1e-5}};
     for (const auto& c : cases) {
@@ -363,8 +421,14 @@ TEST_F(ScriptedSolve, ToleranceFollowsThePasses) {
 }
 
 // A non-finite stopping value or solution fails the solve whatever the
-// status says; the velocities stay as they were.
-TEST_F(ScriptedSolve, NonFiniteResultsAreFailuresNeverSolutions) {
+// status says, and so does a system the state has made unsolvable (the
+// solver's statuses for a zero or non-finite diagonal, a non-finite
+// coefficient, right-hand side or start value, a breakdown and a non-finite
+// iterate), even with a small stopping value: the run goes on to the retry
+// and the fallback, without a line. The velocities stay as they were; a
+// failure with GMRES marks the next solve, as for any poor solve.
+TEST_F(ScriptedSolve, NonFiniteResultsAndUnsolvableSystemsAreFailuresNeverSolutions) {
+    namespace sv = ice::solver;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -374,14 +438,30 @@ TEST_F(ScriptedSolve, NonFiniteResultsAreFailuresNeverSolutions) {
     for (const auto& cs : {Case{"NaN stopping value, status 0", {0, 5, nan}},
                            Case{"NaN stopping value, status 1", {1, 160, nan}},
                            Case{"infinite solution, status 0", {0, 5, 1e-6, inf}},
-                           Case{"NaN solution, warning", {3, 5, 1e-6, nan}}}) {
+                           Case{"NaN solution, warning", {3, 5, 1e-6, nan}},
+                           Case{"zero or non-finite diagonal", {sv::kBadDiagonal, 0, 0.0}},
+                           Case{"non-finite input", {sv::kNonFiniteInput, 0, 0.0}},
+                           Case{"breakdown", {sv::kBreakdown, 7, 1e-6}},
+                           Case{"non-finite iterate", {sv::kNonFiniteIterate, 3, nan, nan}}}) {
         SCOPED_TRACE(cs.what);
         const auto before = *c_;
+        const int fails = st_->saved.dosparse.ICNTSPSFAIL;
+        const int iters = st_->saved.dosparse.ICNTSPSITER;
+        out_.clear();
         EXPECT_EQ(answer(cs.a), 1);
         EXPECT_EQ(c_->u(3, 3), before.u(3, 3));
+        EXPECT_EQ(c_->v(4, 4), before.v(4, 4));
         EXPECT_EQ(st_->saved.dosparse.IFLOWOMEGACNT, 0);
-        // The next solve is a GMRES solve; let it succeed to clear the failure.
-        EXPECT_EQ(answer({0, 5, 1e-6}), 0);
+        EXPECT_EQ(st_->saved.dosparse.ICNTSPSFAIL, fails + 1);
+        EXPECT_EQ(st_->saved.dosparse.ICNTSPSITER, iters);
+        if (cs.a.ier < 0) {
+            EXPECT_EQ(out_, "");
+        }
+        EXPECT_EQ(st_->saved.dosparse.IFGMRESFAIL, last_.gmres);
+        // The retry is a GMRES solve; let it succeed to clear the failure.
+        EXPECT_EQ(answer({0, 5, 1e-6}, 1), 0);
+        EXPECT_EQ(last_.gmres, 1);
+        EXPECT_EQ(st_->saved.dosparse.IFGMRESFAIL, 0);
     }
 }
 
@@ -403,35 +483,47 @@ TEST_F(ScriptedSolve, SummaryLineReportsTheCountersSinceTheLastOne) {
     EXPECT_EQ(out_, golden("error").substr(golden("error").find('\n') + 1));
 }
 
-TEST_F(ScriptedSolve, SolverErrorStopsWithTheStorageDumped) {
-    answer({0, 3, 1e-6});  // the same system assembled here, for the dump
-    out_.clear();
-    const auto r = run_child([&] {
-        i32 flag = 0;
-        next_ = {-4, 3, 1.0};
-        run_dosparse(*st_, *c_, 1, 1, flag);
-    });
-    EXPECT_EQ(r.status, 154);
-    const std::string head = golden("error");
-    ASSERT_EQ(r.out.substr(0, head.size()), head);
-    // Then "jcoef" and all 11093 x 9 column numbers, and the stop.
-    std::istringstream rest(r.out.substr(head.size()));
-    std::string word;
-    rest >> word;
-    EXPECT_EQ(word, "jcoef");
-    const auto& jc = st_->saved.dosparse.JCOEF;
-    bool same = true;
-    std::size_t count = 0;
-    long v = 0;
-    for (; count < jc.size() && (rest >> v); ++count) same = same && v == jc.data()[count];
-    EXPECT_EQ(count, jc.size());
-    EXPECT_TRUE(same);
-    std::string tail;
-    std::getline(rest, tail);
-    std::getline(rest, tail);
-    EXPECT_EQ(tail, " ERROR:::pORVicedynSGhyps/icedynORV, matrix solver failure ");
+// Errors that no state can cause, in storage or work space the routine
+// itself sizes, stop the run with the work-space sizes and the column
+// numbers of the storage.
+TEST_F(ScriptedSolve, StorageAndWorkSpaceErrorsStopWithTheStorageDumped) {
+    struct Case {
+        i32 ier;
+        const char* golden;
+    };
+    for (const auto& cs : {Case{ice::solver::kWorkTooSmall, "error"}, Case{ice::solver::kBadArgument, "error storage"}}) {
+        SCOPED_TRACE(cs.golden);
+        answer({0, 3, 1e-6});  // the same system assembled here, for the dump
+        out_.clear();
+        const auto r = run_child([&] {
+            i32 flag = 0;
+            next_ = {cs.ier, 3, 1e-6};
+            run_dosparse(*st_, *c_, 1, 1, flag);
+        });
+        EXPECT_EQ(r.status, 154);
+        const std::string head = golden(cs.golden);
+        ASSERT_EQ(r.out.substr(0, head.size()), head);
+        // Then "jcoef" and all NNDIM x 9 column numbers, and the stop.
+        std::istringstream rest(r.out.substr(head.size()));
+        std::string word;
+        rest >> word;
+        EXPECT_EQ(word, "jcoef");
+        const auto& jc = st_->saved.dosparse.JCOEF;
+        ASSERT_EQ(jc.size(), static_cast<std::size_t>(ice::NNDIM) * 9);
+        bool same = true;
+        std::size_t count = 0;
+        long v = 0;
+        for (; count < jc.size() && (rest >> v); ++count) same = same && v == jc.data()[count];
+        EXPECT_EQ(count, jc.size());
+        EXPECT_TRUE(same);
+        std::string tail;
+        std::getline(rest, tail);
+        std::getline(rest, tail);
+        EXPECT_EQ(tail, " ERROR:::pORVicedynSGhyps/icedynORV, matrix solver failure ");
+    }
 }
 
+// The guard above the capacity, which no run on a valid grid reaches.
 TEST_F(ShelfSolve, MoreThanNNDIMUnknownsStop) {
     set_uniform_grid(*st_, 8, 8, 20000.0);
     const auto r = run_child([&] {
@@ -440,7 +532,60 @@ TEST_F(ShelfSolve, MoreThanNNDIMUnknownsStop) {
         run_dosparse(*st_, *c_, 1, 1, flag);
     });
     EXPECT_EQ(r.status, 154);
-    EXPECT_EQ(r.out, " ERROR:::increase NNDIM in SUBROUTINE dosparse to        11095\n");
+    EXPECT_EQ(r.out, " ERROR:::increase NNDIM in SUBROUTINE dosparse to        50246\n");
+}
+
+// Systems that a NaN in the state or a face with neither viscosity nor drag
+// makes unsolvable, with the model's solver: the solve fails without a stop
+// and leaves the velocities as they were, the retry with GMRES fails too,
+// and the SOR fallback sweeps 800 times without meeting a criterion, which
+// is the failure that fails the hybrid step and makes the domain step redo
+// the long step with a shorter step.
+TEST_F(ShelfSolve, UnsolvableSystemsFailThroughTheRetryAndTheFallback) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        void (*spoil)(ShelfCase&, double);
+    };
+    const Case cases[] = {
+        {"NaN face thickness", [](ShelfCase& c, double x) { c.hu(4, 4) = x; }},
+        {"NaN start velocity", [](ShelfCase& c, double x) { c.u(4, 4) = x; }},
+        {"NaN viscosity", [](ShelfCase& c, double x) { c.coef1(4, 4) = x; }},
+        {"no viscosity and no drag", [](ShelfCase& c, double) {
+             c.coef1(4, 4) = c.coef1(5, 4) = 0.0;
+             c.coef2(4, 4) = c.coef2(4, 3) = 0.0;
+             c.coefbu(4, 4) = 0.0;
+         }},
+    };
+    set_uniform_grid(*st_, 8, 8, 20000.0);
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        auto& c = *c_;
+        testsupport::random_fields(c, 41u);
+        number_faces(
+            *st_, c, [](int i, int j) { return i >= 3 && i <= 5 && j >= 3 && j <= 5; },
+            [](int i, int j) { return i >= 3 && i <= 5 && j >= 3 && j <= 4; });
+        const auto clean = c;
+        cs.spoil(c, nan);
+        const auto spoilt = c;
+        out_.clear();
+        EXPECT_EQ(solve(1, 2), 1);
+        EXPECT_NE(solve(1, 2, 1), 0);  // the retry with GMRES
+        EXPECT_EQ(out_.find("NSPCG error"), std::string::npos);
+        for (int j = 0; j <= 8; ++j)
+            for (int i = 0; i <= 8; ++i) {
+                EXPECT_TRUE(std::bit_cast<std::uint64_t>(c.u(i, j)) == std::bit_cast<std::uint64_t>(spoilt.u(i, j)));
+                EXPECT_TRUE(std::bit_cast<std::uint64_t>(c.v(i, j)) == std::bit_cast<std::uint64_t>(spoilt.v(i, j)));
+            }
+        i32 flag = 2;
+        out_ += capture_stdout([&] { run_sor(*st_, c, 1, 2, flag); });
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(st_->saved.dosparse_sor.ITERSUR, 800);
+        // The same system unspoilt solves, and clears the failure history.
+        c = clean;
+        EXPECT_EQ(solve(1, 2), 0);
+        EXPECT_EQ(st_->saved.dosparse.IFGMRESFAIL, 0);
+    }
 }
 
 // The SOR fallback on the systems of the sparse solve.
@@ -558,6 +703,43 @@ TEST_F(SorSolve, FailureAfterEightHundredSweeps) {
             EXPECT_EQ(out_.substr(out_.size() - 5), "1.55\n");
         }
         out_.clear();
+    }
+}
+
+// A NaN change early in a sweep stays the sweep's largest change whatever
+// finite changes follow: an unknown with a NaN (in its face thickness, its
+// start value or its drag), alone in the north-west and first in the sweep
+// order, and a block of unknowns far from it that converges on its own.
+// The sweeps never meet a criterion, so the field with its NaN is never
+// reported converged.
+TEST_F(SorSolve, ANaNChangeIsNotHiddenByLaterFiniteChanges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        void (*spoil)(ShelfCase&, double);
+    };
+    const Case cases[] = {
+        {"NaN face thickness", [](ShelfCase& c, double x) { c.hu(3, 3) = x; }},
+        {"NaN start velocity", [](ShelfCase& c, double x) { c.u(3, 3) = x; }},
+        {"NaN drag", [](ShelfCase& c, double x) { c.coefbu(3, 3) = x; }},
+    };
+    draggy_shelf(26u);
+    const auto block = [](int i, int j) { return i >= 10 && i <= 20 && j >= 10 && j <= 18; };
+    number_faces(
+        *st_, *c_, [&](int i, int j) { return (i == 3 && j == 3) || block(i, j); }, block);
+    ASSERT_EQ(st_->modvaskvardyn.muind(3, 3), 1);
+    const auto clean = *c_;
+    // Unspoilt, the block and the lone face converge.
+    EXPECT_EQ(sor(1, 2, 2), 2);
+    EXPECT_LT(st_->saved.dosparse_sor.ITERSUR, 800);
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        *c_ = clean;
+        cs.spoil(*c_, nan);
+        EXPECT_EQ(sor(1, 2, 2), 1);
+        EXPECT_EQ(st_->saved.dosparse_sor.ITERSUR, 800);
+        EXPECT_TRUE(std::isnan(c_->u(3, 3)));
+        EXPECT_TRUE(std::isfinite(c_->u(15, 14)));
     }
 }
 

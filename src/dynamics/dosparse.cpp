@@ -1,6 +1,8 @@
 #include "dynamics/dosparse.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <span>
 
 #include "dynamics/shelfrows.hpp"
@@ -26,6 +28,15 @@ constexpr i32 kHardSolve = 100;      // iterations above which a solve counts as
 constexpr double kOmegaBicgstab = 1.55;
 constexpr double kOmegaGmres = 1.45;
 constexpr double kOmegaAfterFailure = 1.37;
+
+// The storage holds the largest system the grid allows, with the work space
+// of its deepest accelerator.
+static_assert(solver::workspace_size(NNDIM, kShelfEntries,
+                                     {solver::Accelerator::gmres, kItmax, kTolFin, kShelfGmresDepth, 1.0}) <=
+              static_cast<std::size_t>(kShelfWorkReals));
+static_assert(solver::workspace_size(NNDIM, kShelfEntries, {solver::Accelerator::bicgstab, kItmax, kTolFin, 0, 1.0}) <=
+              static_cast<std::size_t>(kShelfWorkReals));
+static_assert(solver::index_workspace_size(NNDIM, kShelfEntries) <= static_cast<std::size_t>(kShelfWorkInts));
 
 // Row k of the system: the diagonal and right-hand side, then each coupling
 // in its entry m, stored when the neighbour face has an unknown, else taken
@@ -124,12 +135,24 @@ void workspace_line() {
 }
 
 // The solver layer's statuses map onto the cases this routine tells apart:
-//   0 (kConverged)                   converged
-//   1 (kNotConverged)                not converged within the iteration limit
-//   negative (argument, diagonal,    an error: the run stops
-//     non-finite value, breakdown, work space)
+//   kConverged                       converged
+//   kNotConverged                    not converged within the iteration limit;
+//                                    accepted when the stopping value is small
+//   kBadDiagonal, kNonFiniteInput,   not converged, never accepted: a system
+//   kBreakdown, kNonFiniteIterate    the state has made unsolvable (a NaN
+//                                    thickness or velocity, a face with neither
+//                                    viscosity nor drag) fails like a poor solve,
+//                                    so that the retry, the SOR fallback and the
+//                                    step's retry with a shorter step follow
+//   kBadArgument, kWorkTooSmall      an error of the storage or its sizes, which
+//                                    no state can cause: the run stops
 // The layer never warns, so the warning branch (a status above 1) cannot be
 // reached with it; it is kept for a solver that does.
+bool unusable_system(i32 status) {
+    return status == solver::kBadDiagonal || status == solver::kNonFiniteInput || status == solver::kBreakdown ||
+           status == solver::kNonFiniteIterate;
+}
+
 ShelfSolveOutcome run_solver(DosparseSaved& s, const ShelfSolveRequest& rq) {
     if (s.solve_hook) return s.solve_hook(rq, s);
     solver::Settings set;
@@ -144,6 +167,17 @@ ShelfSolveOutcome run_solver(DosparseSaved& s, const ShelfSolveRequest& rq) {
                                            std::span<double>(s.VECU.data(), n), set, s.WKSP.flat(),
                                            s.IWKSP.flat());
     return {r.status, r.iterations, r.stop_value};
+}
+
+// Zeroes rows 1..rows of the matrix, the right-hand side and the solution.
+void clear_rows(DosparseSaved& s, i32 rows) {
+    if (rows < 1) return;
+    for (int m = 1; m <= kShelfEntries; ++m) {
+        std::ranges::fill(s.COEF.run(1, rows, m), 0.0);
+        std::ranges::fill(s.JCOEF.run(1, rows, m), 0);
+    }
+    std::ranges::fill(s.RHS.run(1, rows), 0.0);
+    std::ranges::fill(s.VECU.run(1, rows), 0.0);
 }
 
 bool solution_finite(const DosparseSaved& s, i32 n, double stop) {
@@ -167,9 +201,10 @@ void dosparse(ModelState& st, FaceMap<double>& u, FaceMap<double>& v, const Face
     const ShelfFields f{uschoof, vschoof, fschoofu, fschoofv, hu,     hv,     dhsu,  dhsv,
                         coef1,   coef2,   coefbu,   coefbv,   ud,     vd,     muind, mvind};
 
-    s.JCOEF.fill(0);
-    s.COEF.fill(0.0);
-    s.RHS.fill(0.0);
+    // Only the rows of the previous call can hold values: rows beyond them
+    // are 0 already, so clearing these leaves the whole storage zeroed.
+    clear_rows(s, s.NROWS);
+    s.NROWS = std::clamp(n, 0, NNDIM);
 
     // The history restarts when the grid changes (at the first call).
     if (s.NJOLD != g.nj) {
@@ -190,14 +225,13 @@ void dosparse(ModelState& st, FaceMap<double>& u, FaceMap<double>& v, const Face
         s.ISTART = 0;
     }
 
-    // Initial guess: the current velocities. A face whose imposed velocity
-    // has weight 1 starts from that velocity, the only value its row allows;
-    // its residual is then exactly 0 and the iteration leaves it there.
-    s.VECU.fill(0.0);
+    // Initial guess: the current velocities at every face with an unknown
+    // (the result of the previous pass or step), whatever its grounding-line
+    // weight.
     for (int j = 1; j <= g.nj; ++j)
         for (int i = 1; i <= g.ni; ++i) {
-            if (const i32 k = muind(i, j); k > 0) s.VECU(k) = fschoofu(i, j) == 1.0 ? uschoof(i, j) : u(i, j);
-            if (const i32 k = mvind(i, j); k > 0) s.VECU(k) = fschoofv(i, j) == 1.0 ? vschoof(i, j) : v(i, j);
+            if (const i32 k = muind(i, j); k > 0) s.VECU(k) = u(i, j);
+            if (const i32 k = mvind(i, j); k > 0) s.VECU(k) = v(i, j);
         }
 
     ShelfSolveRequest rq;
@@ -232,7 +266,8 @@ void dosparse(ModelState& st, FaceMap<double>& u, FaceMap<double>& v, const Face
     }
     s.ICNTSPS += 1;
 
-    if (r.ier < 0) {
+    const bool unusable = unusable_system(r.ier);
+    if (r.ier < 0 && !unusable) {
         fio::write_list(fio::kStdout, {"NSPCG error: ", r.ier});
         workspace_line();
         fio::write_list(fio::kStdout, {"jcoef", s.JCOEF.flat()});
@@ -241,13 +276,16 @@ void dosparse(ModelState& st, FaceMap<double>& u, FaceMap<double>& v, const Face
     if (r.ier > 1) workspace_line();
 
     // A solve that ran out of iterations is accepted when its residual is
-    // small enough. A non-finite stopping value or solution is never
-    // accepted, whatever the status: it fails like a poor solve.
-    const bool poor = r.ier == 1 && !(r.stop_value <= kTolPoor);
-    if (r.ier == 1 || poor || !solution_finite(s, n, r.stop_value)) {
+    // small enough. An unsolvable system, a non-finite stopping value or a
+    // non-finite solution is never accepted, whatever the status: it fails
+    // like a poor solve.
+    const bool notconv = r.ier == solver::kNotConverged || unusable;
+    const bool failed = unusable || (r.ier == solver::kNotConverged && !(r.stop_value <= kTolPoor)) ||
+                        !solution_finite(s, n, r.stop_value);
+    if (notconv || failed) {
         low = 0;
         s.IFLOWOMEGACNT = 0;
-        if (poor || !solution_finite(s, n, r.stop_value)) {
+        if (failed) {
             flag = gfail == 1 ? 2 : 1;
             s.ICNTSPSFAIL += 1;
             if (rq.gmres == 1) s.IFGMRESFAIL = 1;

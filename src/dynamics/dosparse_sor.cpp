@@ -30,13 +30,15 @@ struct Sweep {
     double r0;
     double dmax = 0.0;
 
-    // The relaxed, blended update of one velocity; a NaN change is kept in
-    // dmax (it never passes a criterion).
+    // The relaxed, blended update of one velocity. A NaN change becomes the
+    // sweep's largest change and stays so whatever finite changes follow in
+    // the sweep: it never passes a criterion, so a field with a NaN is never
+    // reported converged.
     double relax(double star, double w, double imposed, double old) {
         const double r = r0 * (1.0 - w) + w;
         const double unew = r * ((1.0 - w) * star + w * imposed) + (1.0 - r) * old;
         const double d = std::fabs(unew - old) / std::max(std::fabs(old), 1.0);
-        if (!(d <= dmax)) dmax = d;
+        if (!(d <= dmax) && !std::isnan(dmax)) dmax = d;
         return unew;
     }
 

@@ -123,6 +123,8 @@ void driving_stress(ModelState& st, const HaloMap<double>& Hn1, const HaloMap<do
 // Numbers the shelf-flow unknowns row by row from the north, west to east,
 // the u face of a position before its v face: faces with water under both
 // cells or a local sliding speed crh |driving stress|^powb above 30 m/yr.
+// Only faces that carry flow qualify, so the count stays within the
+// system's capacity NNDIM (saved.hpp) on every grid.
 std::int32_t number_unknowns(ModelState& st) {
     auto& c = st.saved.icedyn;
     auto& d = st.modvaskvardyn;

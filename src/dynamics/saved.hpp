@@ -124,15 +124,28 @@ struct CompdmSaved {
 };
 
 // Capacity of the shelf-flow system: unknowns, entries a row, and the real
-// and integer work space that the solver's log line names.
-inline constexpr int NNDIM = 11093;
+// and integer work space of the solver that the log line names.
+//
+// The hybrid core clears the outer ring of cells before it marks the faces
+// that carry flow, and a face carries flow only with ice in one of its two
+// cells. On a grid of ni x nj cells a u face can therefore get an unknown
+// only in columns 1..ni-1 of rows 2..nj-1 and a v face only in columns
+// 2..ni-1 of rows 1..nj-1. NNDIM is that count on the largest grid
+// (50244 on 160 x 160 cells), so no run on a valid grid exceeds it.
+constexpr int shelf_faces(int ni, int nj) { return (ni - 1) * (nj - 2) + (ni - 2) * (nj - 1); }
+inline constexpr int NNDIM = shelf_faces(mNA, mNB);
 inline constexpr int kShelfEntries = 9;
-inline constexpr int kShelfWorkReals = 336404;
-inline constexpr int kShelfWorkInts = 20;
-// Index work space of the solver, with which it follows only the nonzero
-// couplings of each row: row starts and columns of the two triangles and of
-// the whole off-diagonal part.
-inline constexpr int kShelfIndexInts = 3 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM;
+// Reals: the SSOR preconditioner (2 (n + 1) + 2 x 8 n) and the deepest
+// accelerator dosparse asks for, GMRES keeping 10 directions (12 vectors of
+// n + 1 and 151 reals for its least-squares problem).
+inline constexpr int kShelfGmresDepth = 10;
+inline constexpr int kShelfWorkReals =
+    2 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM + (kShelfGmresDepth + 2) * (NNDIM + 1) +
+    (kShelfGmresDepth + 1) * kShelfGmresDepth + 2 * kShelfGmresDepth + (kShelfGmresDepth + 1) + kShelfGmresDepth;
+// Integers: the index work space with which the solver follows only the
+// nonzero couplings of each row (row starts and columns of the two
+// triangles and of the whole off-diagonal part).
+inline constexpr int kShelfWorkInts = 3 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM;
 
 struct DosparseSaved;
 
@@ -166,10 +179,11 @@ struct DosparseSaved {
     FArray<double, Range{1, NNDIM}> RHS;
     FArray<double, Range{1, NNDIM}> VECU;
     FArray<double, Range{1, kShelfWorkReals}> WKSP;
-    FArray<i32, Range{1, kShelfIndexInts}> IWKSP;
+    FArray<i32, Range{1, kShelfWorkInts}> IWKSP;
     double OMEGA = 0.0;   // SSOR relaxation of the last solve
     i32 NS1 = 0;          // GMRES directions of the last solve
     i32 NJOLD = 0;        // grid rows at the last history reset
+    i32 NROWS = NNDIM;    // rows the last call used; all rows beyond are 0 (the first call clears all)
     i32 IFGMRESFAIL = 0;  // 1: the last solve failed with GMRES
     i32 IFLOWOMEGACNT = 1;  // solves since the last hard one; below 32 a GMRES period
     i32 ISTART = 1;

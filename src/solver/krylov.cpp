@@ -250,16 +250,6 @@ Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
     }
 }
 
-size_t vectors_needed(const Settings& s) {
-    return s.accelerator == Accelerator::gmres ? static_cast<size_t>(s.ns1) + 2 : 6;
-}
-
-size_t small_needed(const Settings& s) {
-    if (s.accelerator != Accelerator::gmres) return 0;
-    const size_t m = static_cast<size_t>(s.ns1);
-    return (m + 1) * m + 2 * m + (m + 1) + m;
-}
-
 bool settings_usable(const Settings& s) {
     if (s.itmax < 0 || !(s.zeta > 0.0) || !finite(s.zeta)) return false;
     if (!(s.omega > 0.0 && s.omega < 2.0)) return false;
@@ -267,11 +257,6 @@ bool settings_usable(const Settings& s) {
 }
 
 }  // namespace
-
-size_t workspace_size(int n, int maxnz, const Settings& s) {
-    if (n < 1 || maxnz < 1) return 0;
-    return Ssor::workspace_size(n, maxnz) + vectors_needed(s) * (static_cast<size_t>(n) + 1) + small_needed(s);
-}
 
 Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<double> x, const Settings& s,
              std::span<double> work, std::span<std::int32_t> iwork) {
@@ -322,7 +307,7 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
     const size_t np = static_cast<size_t>(n) + 1;
     Vectors v{work.data() + Ssor::workspace_size(n, a.maxnz), np};
     const Problem pr{a, m, rhs, x, bnorm};
-    if (s.accelerator == Accelerator::gmres) return gmres(pr, s, v, v[vectors_needed(s)]);
+    if (s.accelerator == Accelerator::gmres) return gmres(pr, s, v, v[accelerator_vectors(s)]);
     return bicgstab(pr, s, v);
 }
 

@@ -60,13 +60,48 @@ struct Result {
     double stop_value = 0.0;  // relative true residual of x on return (0 when not worked out)
 };
 
-// Reals of work space that a solve of n rows with maxnz entries a row needs.
-std::size_t workspace_size(int n, int maxnz, const Settings& settings);
+// The work-space sizes are known at compile time, so that a caller can size
+// its storage for the largest system it will hand over.
+
+// Reals of the SSOR preconditioner of n rows with maxnz entries a row: its
+// two diagonal factors and the compact copies of the off-diagonal parts.
+constexpr std::size_t ssor_workspace_size(int n, int maxnz) {
+    const std::size_t np = static_cast<std::size_t>(n) + 1;
+    const std::size_t off = static_cast<std::size_t>(maxnz > 1 ? maxnz - 1 : 0);
+    return 2 * np + 2 * off * static_cast<std::size_t>(n);
+}
+
+// Work vectors of n + 1 reals an accelerator keeps: BiCGSTAB 6, GMRES its
+// ns1 + 1 basis vectors and one more.
+constexpr std::size_t accelerator_vectors(const Settings& settings) {
+    return settings.accelerator == Accelerator::gmres ? static_cast<std::size_t>(settings.ns1) + 2 : 6;
+}
+
+// Reals of work space that a solve of n rows with maxnz entries a row needs:
+// the preconditioner's, the accelerator's vectors and GMRES's least-squares
+// problem (its Hessenberg matrix, rotations, right-hand side and solution).
+constexpr std::size_t workspace_size(int n, int maxnz, const Settings& settings) {
+    if (n < 1 || maxnz < 1) return 0;
+    std::size_t small = 0;
+    if (settings.accelerator == Accelerator::gmres) {
+        const std::size_t m = static_cast<std::size_t>(settings.ns1);
+        small = (m + 1) * m + 2 * m + (m + 1) + m;
+    }
+    return ssor_workspace_size(n, maxnz) + accelerator_vectors(settings) * (static_cast<std::size_t>(n) + 1) + small;
+}
 
 // Integers of index work space with which a solve of n rows with maxnz
 // entries a row follows only the nonzero couplings of each row (the same
-// result, in less time); a solve given less runs over all entries.
-std::size_t index_workspace_size(int n, int maxnz);
+// result, in less time); a solve given less runs over all entries. Row
+// starts of the lower, the upper and the whole off-diagonal part, and the
+// columns of each (the first two together no more than the off-diagonal
+// entries).
+constexpr std::size_t index_workspace_size(int n, int maxnz) {
+    if (n < 1 || maxnz < 1) return 0;
+    const std::size_t np = static_cast<std::size_t>(n) + 1;
+    const std::size_t off = static_cast<std::size_t>(maxnz - 1);
+    return 3 * np + 2 * off * static_cast<std::size_t>(n);
+}
 
 // Solves A x = rhs, starting from the values in x (rhs and x hold rows
 // 1..n at indices 0..n-1). On status 0 or 1, x holds the last iterate; on an

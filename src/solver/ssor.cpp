@@ -20,22 +20,6 @@ void matvec(const PrimaryMatrix& a, const double* x, double* y) {
     }
 }
 
-std::size_t Ssor::workspace_size(int n, int maxnz) {
-    const std::size_t np = static_cast<std::size_t>(n) + 1;
-    const std::size_t off = static_cast<std::size_t>(maxnz > 1 ? maxnz - 1 : 0);
-    return 2 * np + 2 * off * static_cast<std::size_t>(n);
-}
-
-std::size_t index_workspace_size(int n, int maxnz) {
-    if (n < 1 || maxnz < 1) return 0;
-    // Row starts of the lower, the upper and the whole off-diagonal part,
-    // and the columns of each (the first two together no more than the
-    // off-diagonal entries).
-    const std::size_t np = static_cast<std::size_t>(n) + 1;
-    const std::size_t off = static_cast<std::size_t>(maxnz - 1);
-    return 3 * np + 2 * off * static_cast<std::size_t>(n);
-}
-
 namespace {
 
 // True when no entry of v(lo..hi) is infinite or NaN (all exponent bits set).

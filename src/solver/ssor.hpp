@@ -33,7 +33,7 @@ void matvec(const PrimaryMatrix& a, const double* x, double* y);
 class Ssor {
 public:
     // Work space this preconditioner needs for n rows of maxnz entries.
-    static std::size_t workspace_size(int n, int maxnz);
+    static constexpr std::size_t workspace_size(int n, int maxnz) { return ssor_workspace_size(n, maxnz); }
 
     // Builds the preconditioner in `work` (workspace_size reals) and, when
     // `iwork` holds index_workspace_size integers, its compact copies.

@@ -4,9 +4,14 @@ program shelf_lines
   use, intrinsic :: ieee_arithmetic
   implicit none
   real*8 :: qnan
-  integer :: ier
+  integer :: nndim, nreal, nints
   qnan = ieee_value(1.0d0, ieee_quiet_nan)
-  ier = -4
+  ! The capacity: the faces that can carry an unknown on 160 x 160 cells,
+  ! and the solver's real and integer work space for that many rows of 9
+  ! entries (SSOR with GMRES keeping 10 directions; the index work space).
+  nndim = 159*158 + 158*159
+  nreal = 2*(nndim + 1) + 2*8*nndim + 12*(nndim + 1) + 11*10 + 2*10 + 11 + 10
+  nints = 3*(nndim + 1) + 2*8*nndim
   write(6,'(A)') '== banner'
   write(6,*) 'init of NSPCG solver'
   write(6,*) 'NSPCG: TOLwide=', 4.0d-5, ', TOLm=', 2.0d-5, ', TOLfin=', 1.0d-5, 'TOLpoor=', 5.0d-5
@@ -16,9 +21,13 @@ program shelf_lines
   ! one failure; the count of solves starts at 1 and so stands at 4.
   write(6,'(A)') '== summary'
   write(6,*) 'SPS avg iter, avg totIter, totFail', 183/4, (183 + 200*1)/4, 1
+  ! A work space too small, then storage that is not usable.
   write(6,'(A)') '== error'
-  write(6,*) 'NSPCG error: ', ier
-  write(6,*) 'real,Int workspace sizes ', 336404, 20
+  write(6,*) 'NSPCG error: ', -6
+  write(6,*) 'real,Int workspace sizes ', nreal, nints
+  write(6,'(A)') '== error storage'
+  write(6,*) 'NSPCG error: ', -1
+  write(6,*) 'real,Int workspace sizes ', nreal, nints
   write(6,'(A)') '== sor first call'
   write(6,*) 'dosparse_sor first call: rfacSOR:', 1.4d0, ',NITERSURMAX:', 800
   write(6,'(''dosparse_sor DUCRITw, DUCRIT, DUCRITfin, DUCRITpoor:'',4(1X,F5.3))') 0.1d0, 0.02d0, 0.01d0, 0.04d0
