@@ -106,8 +106,12 @@ TEST(ShelfCapacity, AShelfOverTheWholeLargestGridHasExactlyTheCapacityOfUnknowns
         for (int i = 0; i <= kN; ++i) {
             numbered += (d.muind(i, j) > 0) + (d.mvind(i, j) > 0);
             // Only the faces the capacity counts.
-            if (d.muind(i, j) > 0) EXPECT_TRUE(i >= 1 && i <= kN - 1 && j >= 2 && j <= kN - 1) << i << "," << j;
-            if (d.mvind(i, j) > 0) EXPECT_TRUE(i >= 2 && i <= kN - 1 && j >= 1 && j <= kN - 1) << i << "," << j;
+            if (d.muind(i, j) > 0) {
+                EXPECT_TRUE(i >= 1 && i <= kN - 1 && j >= 2 && j <= kN - 1) << i << "," << j;
+            }
+            if (d.mvind(i, j) > 0) {
+                EXPECT_TRUE(i >= 2 && i <= kN - 1 && j >= 1 && j <= kN - 1) << i << "," << j;
+            }
         }
     EXPECT_EQ(numbered, ice::NNDIM);
 }
@@ -226,6 +230,10 @@ TEST(ShelfNaN, OnAShortStepTheResultCheckFailsTheStepAndTheRetryPolicyDecides) {
     testsupport::run_in_process(testsupport::continent_script("-120000.0 -119900.0 1"), st);
     testsupport::Script s = testsupport::continent_script("-119900.0 -119899.0 0");
     s.d1 = "0.02 1.0";
+    // A long step of 1 yr: the table's 1-yr entry would make a single ice
+    // step that the temperature-step ratio does not divide, which the
+    // start-up check refuses. The continuation runs without a table.
+    testsupport::write_file("tsteps.txt", "0 0.0\n");
     const NanRun run = run_with_a_nan_face_thickness(s);
     EXPECT_EQ(run.r.status, 154) << tail(run.r.out);
     EXPECT_EQ(run.injected, std::vector<std::string>{"injected 0.02"});
