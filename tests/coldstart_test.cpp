@@ -3,9 +3,8 @@
 // against the closed form of the flow law, the downhill flow of a dome and its
 // scaling with the enhancement, the rate factor, the thickness and the slope,
 // the equilibrated temperatures of a small dome against the steady conduction
-// profile of each column, the
-// conditions of the later equilibrations, and the retry of the first long
-// step of a cold-started run.
+// profile of each column, the conditions of the later equilibrations, and the
+// retry of the first long step of a cold-started run.
 #include "dynamics/coldstart.hpp"
 
 #include <gtest/gtest.h>
@@ -242,7 +241,7 @@ protected:
 
 TEST_F(ColdStartDome, ColumnsSettleOnTheSteadyConductionProfile) {
     // A dome of 1200 m over a bed 200 m above sea level, with a rate factor
-    // some 1e-5 of that of ice at -30 C: the shallow-ice flow runs outward
+    // some 2e-4 of that of ice at -30 C: the shallow-ice flow runs outward
     // from the summit at 0.01 mm/yr, far too slowly to carry heat (at 1 mm/yr
     // the columns would already settle up to 0.08 degrees warmer), so each
     // thick column settles on the steady profile that conducts the
