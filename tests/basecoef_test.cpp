@@ -1,8 +1,9 @@
 // Sliding coefficients and grounded fractions: the fraction against the zero
-// of the linearly interpolated flotation condition, the hard/till blend
-// (including a factor of 0), the basal temperature ramp, thin and outer
-// faces, the once-per-run set-up with its lines (gfortran's own bytes,
-// tests/fortran/dynamics_kernel_lines.f90) and the check value.
+// of the linearly interpolated flotation condition, the hard/till blend (to
+// the bit as hard (till/hard)^s, and its limit where a coefficient is 0),
+// the basal temperature ramp, thin and outer faces, the once-per-run set-up
+// with its lines (gfortran's own bytes, tests/fortran/dynamics_kernel_lines.f90)
+// and the check value.
 #include "dynamics/basecoef.hpp"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,67 @@ TEST_F(Basecoef, HardBedTillAndMixedFaces) {
     EXPECT_EQ(c(kNi, 1), cmin());
     EXPECT_EQ(hy().crhv(1, kNj), cmin());
     EXPECT_EQ(c(0, 1), cmin());
+}
+
+TEST_F(Basecoef, FaceBlendIsHardTimesTheRatioToTheSedimentPower) {
+    // Sediment fractions of the 6 x 5 cells: faces between two till cells
+    // (s = 1), between hard-bed cells or a hard and a till cell (s = 1e-10),
+    // and mixed ones.
+    const double frac[kNj][kNi] = {{1, 1, 1, 0, 0, 0.5},
+                                   {1, 0.3, 0.8, 0, 0.05, 0.5},
+                                   {0.9, 0.7, 0.999, 1, 0.25, 0.6},
+                                   {0.5, 0.5, 0.1, 1, 0.4, 1},
+                                   {0, 0.02, 1, 1, 0.75, 0.33}};
+    auto& sed = st->modbeddrag.cbeddragstore;
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) sed(i, j, 1) = frac[j - 1][i - 1];
+    struct Set {
+        int powb;
+        double fslid, rmu;
+    };
+    const Set sets[] = {{2, 0.7, 0.5}, {3, 1.3, 0.9}, {1, 0.25, 2.0}, {4, 2.0, 0.01},
+                        {2, 0.0, 0.5},   // no hard-bed sliding: the blend's limit
+                        {2, 0.0, 0.0},   // no sliding at all
+                        {2, 0.7, 0.0}};  // no till sliding: 0 from the ratio itself
+    int rewritten_differs = 0;
+    for (const auto& c : sets) {
+        SCOPED_TRACE(testing::Message() << "powb " << c.powb << " fslid " << c.fslid << " rmu " << c.rmu);
+        st->saved.basespcoef.ISTART = 1;
+        st->saved.basecoef.KIS = 0;
+        st->modbeddrag.powb = c.powb;
+        st->modinparm.fslid = c.fslid;
+        st->modinparm.rmu = c.rmu;
+        run();
+        const double hd = hard(), tl = till();
+        // The blend as hard (till/hard)^s, and by hand where the hard-bed
+        // coefficient is 0: 0, or the till value between two till cells.
+        auto want = [&](double f1, double f2) {
+            const double s = std::sqrt(f1 * f2 + 1e-20);
+            if (hd == 0.0) return s == 1.0 ? tl : 0.0;
+            return hd * std::pow(tl / hd, s);
+        };
+        auto check = [&](double got, double f1, double f2) {
+            const double w = want(f1, f2);
+            EXPECT_EQ(got, w) << "fractions " << f1 << ", " << f2;
+            const double s = std::sqrt(f1 * f2 + 1e-20);
+            if (std::pow(hd, 1.0 - s) * std::pow(tl, s) != w) ++rewritten_differs;
+        };
+        const auto& bc = st->saved.basecoef;
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi - 1; ++i) check(bc.CRHUS(i, j), sed(i, j, 1), sed(i + 1, j, 1));
+        for (int j = 1; j <= kNj - 1; ++j)
+            for (int i = 1; i <= kNi; ++i) check(bc.CRHVS(i, j), sed(i, j, 1), sed(i, j + 1, 1));
+        if (hd > 0.0 && tl > 0.0) {
+            // The end points: the till value between till cells, the hard
+            // value (to the shift of the 1e-10) where either cell is hard.
+            EXPECT_NEAR(bc.CRHUS(1, 1), tl, 1e-15 * tl);
+            EXPECT_NEAR(bc.CRHUS(4, 1), hd, 1e-8 * hd);
+            EXPECT_NEAR(bc.CRHUS(3, 1), hd, 1e-8 * hd);
+            EXPECT_NEAR(bc.CRHUS(1, 4), std::sqrt(hd * tl), 1e-14 * std::sqrt(hd * tl));
+        }
+    }
+    // The table tells the two ways of writing the blend apart.
+    EXPECT_GT(rewritten_differs, 20);
 }
 
 TEST_F(Basecoef, ZeroSlidingFactorsGiveNoNaN) {

@@ -1,9 +1,10 @@
 // The ice cold start: the edge coefficients of compdedge worked out by hand
 // for every kind of cell pair, the shallow-ice velocities of a uniform slab
-// against the closed form of the flow law, the equilibrated temperatures of a
-// small dome against the steady conduction profile of each column, the
-// conditions of the later equilibrations, and the retry of the first long
-// step of a cold-started run.
+// against the closed form of the flow law, the downhill flow of a dome and its
+// scaling with the enhancement, the rate factor, the thickness and the slope,
+// the equilibrated temperatures of a small dome against the steady conduction
+// profile of each column, the conditions of the later equilibrations, and the
+// retry of the first long step of a cold-started run.
 #include "dynamics/coldstart.hpp"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,25 @@ protected:
     }
     void TearDown() override { fio::reset(); }
 
+    // The rate factor A (Pa^-3 yr^-1) at every temperature. The table with
+    // the per-radian prefactor is not a number: the kernels do not read it.
     void set_rate_factor(double A) {
-        st.modicerheology.dta = 0.01;
-        for (int n = 0; n <= ice::nAexpmx; ++n) st.modicerheology.aexp(n) = A;
+        auto& rh = st.modicerheology;
+        rh.dta = 0.01;
+        for (int n = 0; n <= ice::nAexpmx; ++n) {
+            rh.arrhen(n) = A;
+            rh.aexp(n) = std::nan("");
+        }
+    }
+    // The rate factor of ice at -80 + 0.01 n degrees C (0 C above entry
+    // 8000), from the two branches of its Arrhenius law.
+    void set_arrhenius_table() {
+        set_rate_factor(0.0);
+        for (int n = 1; n <= ice::nAexpmx; ++n) {
+            const double T = 193.15 + 0.01 * std::min(n, 8000);
+            st.modicerheology.arrhen(n) =
+                T < 263.15 ? 8.9836e-06 * std::exp(-7216.742843396681 / T) : 743377.0 * std::exp(-13832.090449843638 / T);
+        }
     }
     // Thickness H(i, j) and bed depth hp(i, j) over the halo grid, then the
     // steps c and d of the first sub-step up to the cold start.
@@ -160,42 +177,53 @@ TEST_F(ColdStartEdges, EdgeCoefficientsOfEveryKindOfCellPair) {
 }
 
 TEST_F(ColdStart, SlabVelocitiesFollowTheFlowLaw) {
-    // A uniform slab of 1000 m on a bed that falls with slope alpha towards
-    // east or south, isothermal rate factor A, no sliding (the sliding
-    // constants are 0): the deformational velocity of the shallow-ice law is
-    // u(zeta) = (A/512) H^4 alpha^3 (1 - zeta^4) in the kernels' units
-    // (surface value A H^4 alpha^3/512, bint's integral of A zeta^3 times
-    // the edge diffusivity H^5 alpha^2 times alpha over 64 x 2H), the same
-    // on every face; the limit of 2000 m/yr cuts the upper levels of a steep
-    // slab.
-    const double H = 1000.0, A = 25.6;
+    // A uniform slab of thickness H on a bed that falls with slope alpha
+    // towards east or south, at -5.005 degrees C below the melting point at
+    // every level (all levels read the table entry of -5.01 C), no sliding
+    // (the sliding constants are 0). The shallow-ice law gives
+    //   u(zeta) = 2 E A (rho g alpha)^3 H^4 int_zeta^1 z^3 dz,
+    // at the surface 2 E A (rho g alpha)^3 H^4/4, the same on every face.
+    // bint's trapezoid over the 64 level intervals integrates z^3 to
+    // (1 - zeta^4)/4 + (1 - zeta^2)/16384 exactly (the surface value 4097/4096
+    // of the integral). The limit of 2000 m/yr cuts the upper levels of a
+    // steep slab.
+    set_arrhenius_table();
+    const double A = 743377.0 * std::exp(-13832.090449843638 / 268.14);  // -5.01 C, Pa^-3 yr^-1
+    const double rhog = 8927.1;
     struct Case {
         const char* what;
         int idir;  // 0 x faces, 1 y faces
-        double alpha;
+        double alpha, H, E;
     };
-    const Case cases[] = {{"east, 50 m/yr", 0, 1e-3}, {"south, 8 x faster", 1, 2e-3}, {"steep, limited", 0, 5e-3}};
+    const Case cases[] = {{"east", 0, 1e-3, 2000.0, 5.0},
+                          {"south, no enhancement", 1, 2e-3, 1500.0, 1.0},
+                          {"steep, limited", 0, 1e-2, 3000.0, 5.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        set_rate_factor(A);
-        const double a = c.alpha;
+        st.modinparm.fnflow = c.E;
+        const double a = c.alpha, H = c.H;
+        for (int j = 0; j <= 6; ++j)
+            for (int i = 0; i <= 6; ++i)
+                for (int k = 1; k <= 65; ++k) st.modicetherm.tit(i, j, k) = -5.005 - 0.00087 * H * (k - 1) / 64.0;
         set_geometry([&](int, int) { return H; },
                      [&](int i, int j) { return -3000.0 + a * kDx * (c.idir == 0 ? i : j); });
         ASSERT_TRUE(run_cold_start());
         const auto& w = st.domwork;
         const auto& vel = c.idir == 0 ? w.uold : w.vold;
         const auto& other = c.idir == 0 ? w.vold : w.uold;
-        const double us = A * std::pow(H, 4) * a * a * a / 512.0;
+        const double us = 2.0 * c.E * A * std::pow(rhog * a, 3) * std::pow(H, 4) / 4.0;  // n = 3
+        if (us < 2000.0) {
+            EXPECT_NEAR(vel(3, 3, 1) / us, 4097.0 / 4096.0, 1e-12);
+        }
         const int ni = st.modgridm.ni, nj = st.modgridm.nj;
         for (int k = 1; k <= 65; ++k) {
-            const double zeta = (k - 1) / 64.0;
-            const double law = std::min(us * (1.0 - std::pow(zeta, 4)), 2000.0);
-            // bint's trapezoid of the cubed depth overestimates by at most 1/16384 of A.
-            EXPECT_NEAR(vel(3, 3, k), law, us * 4.0 / 16384.0 + 1e-12) << "level " << k;
+            const double z = (k - 1) / 64.0;
+            const double law = std::min(4.0 * us * ((1.0 - z * z * z * z) / 4.0 + (1.0 - z * z) / 16384.0), 2000.0);
+            EXPECT_NEAR(vel(3, 3, k), law, 1e-12 * law) << "level " << k;
             for (int j = 1; j <= nj; ++j)
                 for (int i = 0; i <= ni; ++i) {
                     const int fi = c.idir == 0 ? i : j, fj = c.idir == 0 ? j : i;  // faces across the flow
-                    EXPECT_NEAR(vel(fi, fj, k), vel(3, 3, k), 1e-12 * us);
+                    EXPECT_NEAR(vel(fi, fj, k), vel(3, 3, k), 1e-12 * law);
                 }
             EXPECT_EQ(other(3, 3, k), 0.0);
         }
@@ -212,12 +240,13 @@ protected:
 };
 
 TEST_F(ColdStartDome, ColumnsSettleOnTheSteadyConductionProfile) {
-    // A dome of 1200 m over a bed 200 m above sea level, with a small rate
-    // factor: the shallow-ice flow runs outward from the summit at 0.01 mm/yr,
-    // far too slowly to carry heat (at 1 mm/yr the columns would already
-    // settle up to 0.08 degrees warmer), so each thick column settles on the
-    // steady profile that conducts the geothermal flux to its surface at -30.
-    set_rate_factor(2e-7);
+    // A dome of 1200 m over a bed 200 m above sea level, with a rate factor
+    // some 2e-4 of that of ice at -30 C: the shallow-ice flow runs outward
+    // from the summit at 0.01 mm/yr, far too slowly to carry heat (at 1 mm/yr
+    // the columns would already settle up to 0.08 degrees warmer), so each
+    // thick column settles on the steady profile that conducts the
+    // geothermal flux to its surface at -30.
+    set_rate_factor(2.2e-22);
     const int c = 4;
     auto dome = [&](int i, int j) {
         const double r2 = (double(i - c) * (i - c) + double(j - c) * (j - c)) * kDx * kDx;
@@ -253,6 +282,74 @@ TEST_F(ColdStartDome, ColumnsSettleOnTheSteadyConductionProfile) {
             EXPECT_EQ(st.saved.thermo.HOLD(i, j, 1), H);  // the geometry was held
         }
     EXPECT_EQ(checked, 37);  // the cells within 3.18 cells of the summit
+}
+
+TEST_F(ColdStartDome, DomeFlowsDownhillAndScalesAsTheFlowLaw) {
+    // A paraboloid dome of 560 to 1200 m (thickness times lam) on a bed at
+    // sea level, one rate factor throughout, no sliding. Every face flows
+    // down the surface; the velocities go with E A and, the dome thickened
+    // by lam (slope and thickness both lam times), with H^4 slope^3 = lam^7.
+    const int c = 4;
+    struct Run {
+        double E, A, lam;
+    };
+    auto velocities = [&](const Run& r) {
+        st.modinparm.fnflow = r.E;
+        set_rate_factor(r.A);
+        auto dome = [&](int i, int j) {
+            const double r2 = double(i - c) * (i - c) + double(j - c) * (j - c);
+            return r.lam * (400.0 + 800.0 * (1.0 - r2 / 40.0));
+        };
+        set_geometry(dome, [](int, int) { return 0.0; });
+        EXPECT_TRUE(run_cold_start());
+        return std::make_pair(std::make_unique<ice::FaceMapIce<double>>(st.domwork.uold),
+                              std::make_unique<ice::FaceMapIce<double>>(st.domwork.vold));
+    };
+    const auto velocities1 = velocities({5.0, 1e-18, 1.0});
+    const auto& u = *velocities1.first;
+    const auto& v = *velocities1.second;
+    const auto& s = st.domwork.hdn;
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    int moving = 0;
+    // Every face flows from the higher to the lower cell, fastest at the
+    // surface, not at all at the base.
+    auto downhill = [&](double vel, double s1, double s2, const ice::FaceMapIce<double>& f, int i, int j) {
+        if (s1 == s2) {
+            EXPECT_EQ(vel, 0.0) << i << "," << j;
+            return;
+        }
+        ++moving;
+        EXPECT_GT(vel * (s1 - s2), 0.0) << i << "," << j;
+        EXPECT_EQ(f(i, j, 65), 0.0);
+        for (int k = 2; k <= 65; ++k) EXPECT_LT(std::fabs(f(i, j, k)), std::fabs(f(i, j, k - 1)));
+    };
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 0; i <= ni; ++i) downhill(u(i, j, 1), s(i, j), s(i + 1, j), u, i, j);
+    for (int j = 0; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) downhill(v(i, j, 1), s(i, j), s(i, j + 1), v, i, j);
+    EXPECT_EQ(moving, 2 * 8 * 7);  // no two neighbours have the same surface
+    EXPECT_NEAR(v(c, c - 1, 1), -u(c, c, 1), 1e-12 * u(c, c, 1));
+
+    struct Scaled {
+        const char* what;
+        Run run;
+        double factor;
+    };
+    const Scaled cases[] = {{"twice the enhancement", {10.0, 1e-18, 1.0}, 2.0},
+                            {"twice the rate factor", {5.0, 2e-18, 1.0}, 2.0},
+                            {"twice as thick and steep", {5.0, 1e-18, 2.0}, 128.0}};
+    for (const auto& sc : cases) {
+        SCOPED_TRACE(sc.what);
+        const auto scaled = velocities(sc.run);
+        const auto& u2 = *scaled.first;
+        const auto& v2 = *scaled.second;
+        for (int k = 1; k <= 65; ++k)
+            for (int j = 0; j <= nj; ++j)
+                for (int i = 0; i <= ni; ++i) {
+                    EXPECT_NEAR(u2(i, j, k), sc.factor * u(i, j, k), 1e-13 * std::fabs(sc.factor * u(i, j, k)));
+                    EXPECT_NEAR(v2(i, j, k), sc.factor * v(i, j, k), 1e-13 * std::fabs(sc.factor * v(i, j, k)));
+                }
+    }
 }
 
 TEST_F(ColdStart, RunsOnlyForANewRunWithTheSwitchSet) {
@@ -368,7 +465,9 @@ TEST_F(ColdStartLater, RetryOfTheFirstLongStepKeepsTheEquilibratedTemperatures) 
         EXPECT_EQ(st.saved.icedynorv.ISTART, c.kept ? 2 : c.istart);
         EXPECT_EQ(console, c.kept ? " istart=1 convergence failure reloop, retains completed thermo init\n" : "");
         // A retry still tells the temperature step the restored thickness.
-        if (c.flag == 1) EXPECT_EQ(st.saved.thermo.HOLD(2, 2, 1), 600.0);
+        if (c.flag == 1) {
+            EXPECT_EQ(st.saved.thermo.HOLD(2, 2, 1), 600.0);
+        }
     }
 }
 

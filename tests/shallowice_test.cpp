@@ -106,9 +106,16 @@ TEST_F(ShallowIce, BintIntegralsOfTheCubedDepth) {
     auto& st = *st_;
     auto& rh = st.modicerheology;
     rh.dta = 0.01;
-    // Rate factor 0 below -30 degrees C, A above it.
-    const double A = 3.0;
-    for (int n = 0; n <= 10000; ++n) rh.aexp(n) = n >= 5000 ? A : 0.0;
+    // Rate factor 0 below -30 degrees C, A above it; the integrand is the
+    // flow factor F = 2 E (rho g)^3 A times the cubed depth. The table with
+    // the per-radian prefactor is not read.
+    const double A = 3e-17, E = 2.0;
+    const double F = 2.0 * E * 8927.1 * 8927.1 * 8927.1 * A;
+    st.modinparm.fnflow = E;
+    for (int n = 0; n <= 10000; ++n) {
+        rh.arrhen(n) = n >= 5000 ? A : 0.0;
+        rh.aexp(n) = std::nan("");
+    }
     for (int j = 0; j <= 161; ++j)
         for (int i = 0; i <= 161; ++i) {
             (*H_)(i, j) = 1000.0;
@@ -120,20 +127,22 @@ TEST_F(ShallowIce, BintIntegralsOfTheCubedDepth) {
     ice::FaceMap<double> col;
     auto bz = std::make_unique<ice::FaceMapIce<double>>();
     ice::bint(st, col, *bz, *H_, *s_, 0);
-    // u face (1, 3): warm cell 2 higher; Simpson is exact for A zeta^3.
-    EXPECT_NEAR(col(1, 3), A / 4.0 / 128.0, 1e-15);
+    // u face (1, 3): warm cell 2 higher; Simpson is exact for F zeta^3, and
+    // the trapezoid over the 64 level intervals from zeta to the base gives
+    // exactly F ((1 - zeta^4)/4 + (1 - zeta^2)/16384).
+    EXPECT_NEAR(col(1, 3), F / 4.0 / 128.0, 1e-14 * F);
     for (int k = 1; k <= 65; ++k) {
         const double z = (k - 1) / 64.0;
-        EXPECT_NEAR((*bz)(1, 3, k), A * (1.0 - z * z * z * z) / 4.0, 2e-4 * A) << k;
+        EXPECT_NEAR((*bz)(1, 3, k), F * ((1.0 - z * z * z * z) / 4.0 + (1.0 - z * z) / 16384.0), 1e-14 * F) << k;
     }
     EXPECT_EQ((*bz)(1, 3, 65), 0.0);
     // u face (2, 3): cell 2 (warm) higher than cell 3; u face (3, 3): cell 4 higher.
-    EXPECT_NEAR(col(2, 3), A / 512.0, 1e-15);
-    EXPECT_NEAR(col(3, 3), A / 512.0, 1e-15);
+    EXPECT_NEAR(col(2, 3), F / 512.0, 1e-14 * F);
+    EXPECT_NEAR(col(3, 3), F / 512.0, 1e-14 * F);
     // u face (2, 2): cell 3 (cold) higher than cell 2.
     EXPECT_EQ(col(2, 2), 0.0);
-    // Thin face.
-    EXPECT_EQ(col(5, 5), A / 5.0);
+    // Thin face: the melting-point flow factor over 5.
+    EXPECT_DOUBLE_EQ(col(5, 5), F / 5.0);
     EXPECT_EQ((*bz)(5, 5, 1), 0.0);
 }
 
@@ -145,12 +154,13 @@ TEST_F(ShallowIce, CompuvFaceVelocities) {
     (*H_)(4, 2) = (*H_)(5, 2) = 40.0;  // 80 m together: no flow
     ice::FaceMap<double> crh, d;
     crh.fill(2.0);
-    d.fill(64.0 * 1000.0);
+    d.fill(500.0);
     auto bz = std::make_unique<ice::FaceMapIce<double>>();
     auto vel = std::make_unique<ice::FaceMapIce<double>>();
     for (int k = 1; k <= 65; ++k) (*bz)(2, 2, k) = k;
     ice::compuv(st, *vel, crh, d, *H_, *s_, *bz, 1, 0);
-    // g = -0.001; deformation 64000 g / (64 x 1000) = -0.001 per unit integral.
+    // g = -0.001; deformation 500 g over the face thickness 500 m: -0.001 per
+    // unit integral.
     for (int k = 1; k <= 65; ++k) EXPECT_NEAR((*vel)(2, 2, k), k * -0.001 + 2.0 * -0.001, 1e-15);
     EXPECT_EQ((*vel)(4, 2, 30), 0.0);
     // v faces of a surface flat in y: no flow but the sliding term is 0 too.

@@ -115,12 +115,18 @@ void basespcoef(ModelState& st, double crhmin, double ztramp) {
     st.modvaskvarhydrol.crhu.fill(crhmin);
     st.modvaskvarhydrol.crhv.fill(crhmin);
 
-    // hard^(1-s) till^s rather than hard (till/hard)^s: the same for
-    // positive coefficients, and no 0 x infinity when either is 0.
+    // The face coefficient hard (till/hard)^s, s the geometric mean of the
+    // two sediment fractions (at least 1e-10). A hard-bed coefficient of 0
+    // (no hard-bed sliding, fslid = 0, or a sliding exponent so large that
+    // 100000^powb overflows) makes the ratio infinite, or undefined when
+    // the till coefficient is 0 as well, and the product not a number; the
+    // same blend written hard^(1-s) till^s gives there its limit: 0, or the
+    // till coefficient where both cells are all till (s = 1).
     const double hard = sp.ZCRHSLID, till = sp.ZCRHSED;
     auto blend = [&](double f1, double f2) {
         const double s = std::sqrt(f1 * f2 + 1e-20);
-        return std::pow(hard, 1.0 - s) * std::pow(till, s);
+        if (hard == 0.0) return std::pow(hard, 1.0 - s) * std::pow(till, s);
+        return hard * std::pow(till / hard, s);
     };
     BasecoefSaved& bc = st.saved.basecoef;
     for (int j = 1; j <= nj; ++j)

@@ -2,7 +2,7 @@
 //
 // The sliding law of the hybrid core is u = crh tau^powb (m/yr, Pa). The
 // coefficient of a face blends a hard-bed and a till value by the sediment
-// fraction of its two cells, hard^(1-s) till^s with s the geometric mean of
+// fraction of its two cells, hard (till/hard)^s with s the geometric mean of
 // the two fractions; at fully grounded faces a ramp on the pressure-corrected
 // basal temperature turns sliding off towards cold beds, down to crhmin. The
 // grounded fraction of a face is the share of the distance between the two

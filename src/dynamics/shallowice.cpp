@@ -15,6 +15,19 @@ namespace {
 constexpr double kSeaIce = 1.1296703296703297;  // flotation thickness per metre of water depth (1028/910)
 constexpr double kPmp = 0.00087;                // degrees C per metre of ice
 constexpr double kRampWidth = 0.2;              // degrees C; basal-temperature ramp of the sliding
+constexpr double kRhoG = 8927.1;                // ice weight per metre of thickness, Pa/m
+
+// The shallow-ice deformation velocity of a column of thickness H under a
+// surface slope alpha (m/m) is, at scaled depth zeta below the surface,
+//   u(zeta) = 2 E (rho g alpha)^3 H^4 (integral from zeta to 1 of A z^3 dz),
+// A the rate factor of the local temperature (modicerheology.arrhen,
+// Pa^-3 yr^-1) and E the enhancement modinparm.fnflow. bint integrates
+// 2 E (rho g)^3 A z^3 over the 65 levels (spacing 1/64); compuv multiplies
+// that by H^4 alpha^3: the edge diffusivity H^5 alpha^2 (H^5 times the
+// squared slope of compdm) times the downslope gradient over the face
+// thickness. For a uniform slab the surface value is 2 E A (rho g alpha)^3
+// H^4/4.
+double deformation_factor(const ModelState& st) { return 2.0 * st.modinparm.fnflow * ipow(kRhoG, 3); }
 
 // Index of the rate-factor table for a temperature relative to -80 degrees C,
 // truncated and kept inside the table.
@@ -167,7 +180,7 @@ void compuv(ModelState& st, FaceMapIce<double>& vel, const FaceMap<double>& crh,
             if (hsum > 100.0) {
                 const double dist = idir == 1 ? g.dyv(i, j) : g.dxu(i, j);
                 const double grad = -(s(i2, j2) - s(i, j)) / dist;
-                const double deform = d(i, j) * grad / (64.0 * hsum);
+                const double deform = d(i, j) * grad / (0.5 * hsum);
                 const double slide = crh(i, j) * grad;
                 for (int k = 1; k <= NCZ; ++k) vel(i, j, k) = bz(i, j, k) * deform + slide;
             } else {
@@ -182,15 +195,16 @@ void bint(ModelState& st, FaceMap<double>& col, FaceMapIce<double>& bz, const Ha
     const auto& g = st.modgridm;
     const auto& rh = st.modicerheology;
     const auto& T = st.modicetherm.tit;
+    const double flow = deformation_factor(st);
     const int ilo = idir == 1 ? 1 : 0, jlo = idir == 1 ? 0 : 1;
-    std::array<double, NCZ + 1> ATV{};  // rate factor times the cubed scaled depth, levels 1..65
+    std::array<double, NCZ + 1> ATV{};  // flow factor times the cubed scaled depth, levels 1..65
     for (int j = jlo; j <= g.nj; ++j) {
         for (int i = ilo; i <= g.ni; ++i) {
             const auto [i2, j2] = second_cell(i, j, idir);
             const double hsum = H(i, j) + H(i2, j2);
             if (hsum <= 10.0) {
                 for (int k = 1; k <= NCZ; ++k) bz(i, j, k) = 0.0;
-                col(i, j) = rh.aexp(nAexpmx) / 5.0;
+                col(i, j) = flow * rh.arrhen(nAexpmx) / 5.0;
                 continue;
             }
             // The temperatures of the cell with the higher surface.
@@ -200,7 +214,7 @@ void bint(ModelState& st, FaceMap<double>& col, FaceMapIce<double>& bz, const Ha
             for (int k = 1; k <= NCZ; ++k) {
                 const double zeta = double(k - 1) / 64.0;
                 const int n = rate_index(T(ic, jc, k) + 80.0 + kPmp * hf * zeta, rh.dta);
-                ATV[k] = rh.aexp(n) * (zeta * zeta * zeta);
+                ATV[k] = flow * rh.arrhen(n) * (zeta * zeta * zeta);
             }
             bz(i, j, NCZ) = 0.0;
             for (int k = NCZ - 1; k >= 1; --k) bz(i, j, k) = bz(i, j, k + 1) + (ATV[k] + ATV[k + 1]) * 0.5 / 64.0;

@@ -28,19 +28,24 @@ void compdm(ModelState& st, const HaloMap<double>& H, const HaloMap<double>& s, 
             const HaloMapK<double>& sealev, HaloMap<double>& slid, HaloMap<double>& dm, CellMap<double>& slope2,
             double dss, std::int32_t ki);
 
-// Face velocities on the 65 levels from the edge diffusivity d, the sliding
-// coefficient crh and the flow-factor integrals bz: v faces (i 1..ni, j 0..nj)
-// for idir 1, u faces (i 0..ni, j 1..nj) for idir 0; faces with 100 m of ice
-// or less (the two cells together) get 0.
+// Face velocities on the 65 levels (m/yr) from the edge diffusivity d
+// (H^5 times the squared slope), the sliding coefficient crh and the
+// flow-factor integrals bz of bint: bz d g / (face thickness) + crh g, g the
+// downslope surface gradient across the face (m/m); v faces (i 1..ni,
+// j 0..nj) for idir 1, u faces (i 0..ni, j 1..nj) for idir 0; faces with
+// 100 m of ice or less (the two cells together) get 0.
 void compuv(ModelState& st, FaceMapIce<double>& vel, const FaceMap<double>& crh, const FaceMap<double>& d,
             const HaloMap<double>& H, const HaloMap<double>& s, const FaceMapIce<double>& bz, std::int32_t ki,
             std::int32_t idir);
 
-// Column integrals of the rate factor times the cubed scaled depth at the v
-// faces (idir 1) or u faces (idir 0), from the temperatures of the cell with
-// the higher surface: cumulative from the base on the 65 levels into bz and
-// the whole column (Simpson) into col. Faces with 10 m of ice or less get 0
-// in bz and the melting-point factor over 5 in col.
+// Column integrals of the flow factor 2 fnflow (rho g)^3 A times the cubed
+// scaled depth, A the rate factor modicerheology.arrhen (Pa^-3 yr^-1) at the
+// pressure-corrected temperature of each level, at the v faces (idir 1) or
+// u faces (idir 0), from the temperatures of the cell with the higher
+// surface: cumulative trapezoid sums from the base over the 65 levels
+// (spacing 1/64) into bz and the whole column (Simpson) into col. Faces with
+// 10 m of ice or less get 0 in bz and the melting-point factor over 5 in
+// col.
 void bint(ModelState& st, FaceMap<double>& col, FaceMapIce<double>& bz, const HaloMap<double>& H,
           const HaloMap<double>& s, std::int32_t idir);
 

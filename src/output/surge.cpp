@@ -326,8 +326,10 @@ void diagnolissq(ModelState& st, double t, double tf, double timeinit, const Hal
 
     if (sv.INEW == 1) {
         fio::write_list(fio::kStdout, {st.modcorevar.delt});
-        // At least one call, so that an event can always end (a step above
-        // 20 years would give 0).
+        // At least one call (a step above 20 years would give 0): with 0 the
+        // tests ICTRL >= NSUC and IREVCTRL >= NSUC hold at every call, so each
+        // flag-0 call would start an event, whatever the flux, and end it in
+        // the same call.
         sv.NSUC = std::max(int_trunc(sv.NSUC / st.modcorevar.delt), 1);
     }
 
