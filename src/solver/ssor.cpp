@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace ice::solver {
 
@@ -52,38 +53,36 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
         inv_[k] = omega / d;
         mid_[k] = (2.0 - omega) * (d / omega);
     }
-    lcoef_ = ucoef_ = acoef_ = nullptr;
-    lstart_ = lcol_ = ustart_ = ucol_ = astart_ = acol_ = nullptr;
+    lcoef_ = ucoef_ = pcoef_ = nullptr;
+    lstart_ = lcol_ = ustart_ = ucol_ = pcol_ = nullptr;
     if (iwork == nullptr) return kConverged;
     // Doubles after the diagonal factors: the lower then the upper
-    // coefficients (no more than off n together), then all off-diagonal
-    // coefficients of each row in entry order. Integers: the three sets of
-    // row starts, the lower then upper columns, then all columns.
+    // coefficients (no more than off n together), then the row-by-row copy
+    // of all off-diagonal entries. Integers: the two sets of row starts, the
+    // lower then upper columns, then the columns of the copy.
     const std::size_t cap = off * static_cast<std::size_t>(n);
     double* lc = work + 2 * np;
-    double* ac = lc + cap;
+    double* pc = lc + cap;
     std::int32_t* ls = iwork;
     std::int32_t* us = ls + np;
-    std::int32_t* as = us + np;
-    std::int32_t* lj = as + np;
-    std::int32_t* aj = lj + cap;
-    std::int32_t nl = 0, na = 0;
-    ls[0] = as[0] = 0;
+    std::int32_t* lj = us + np;
+    std::int32_t* pj = lj + cap;
+    std::int32_t nl = 0;
+    ls[0] = 0;
     for (int k = 1; k <= n; ++k) {
         for (std::size_t m = 1; m <= off; ++m) {
             const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
             const std::int32_t col = a.jcoef[e];
             const double c = a.coef[e];
-            if (c == 0.0) continue;
-            ac[na] = c;
-            aj[na++] = col;
-            if (col < k) {
+            const std::size_t r = static_cast<std::size_t>(k - 1) * off + (m - 1);
+            pc[r] = c;
+            pj[r] = col;
+            if (c != 0.0 && col < k) {
                 lc[nl] = c;
                 lj[nl++] = col;
             }
         }
         ls[k] = nl;
-        as[k] = na;
     }
     double* uc = lc + nl;
     std::int32_t* uj = lj + nl;
@@ -103,13 +102,12 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     }
     lcoef_ = lc;
     ucoef_ = uc;
-    acoef_ = ac;
+    pcoef_ = pc;
     lstart_ = ls;
     lcol_ = lj;
     ustart_ = us;
     ucol_ = uj;
-    astart_ = as;
-    acol_ = aj;
+    pcol_ = pj;
     return kConverged;
 }
 
@@ -185,29 +183,48 @@ void Ssor::apply(const double* in, double* out) const {
         for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
 }
 
+namespace {
+
+// Rows 1..n of y := A x from the row-by-row copy: the diagonal term, then
+// the off entries of the row in entry order, as matvec sums them.
+void product_rows(const double* d, const double* c, const std::int32_t* j, int off, int n, const double* x,
+                  double* y) {
+    const std::size_t o = static_cast<std::size_t>(off);
+    for (int k = 1; k <= n; ++k, c += o, j += o) {
+        double s = d[k - 1] * x[k];
+        for (std::size_t m = 0; m < o; ++m) s += c[m] * x[j[m]];
+        y[k] = s;
+    }
+}
+
+// The same with Off entries a row known at compile time, written out so
+// that a row is one straight run of loads, products and sums.
+template <std::size_t... M>
+void product_rows_fixed(std::index_sequence<M...>, const double* d, const double* c, const std::int32_t* j, int n,
+                        const double* x, double* y) {
+    constexpr std::size_t o = sizeof...(M);
+    for (int k = 1; k <= n; ++k, c += o, j += o) {
+        double s = d[k - 1] * x[k];
+        ((s += c[M] * x[j[M]]), ...);
+        y[k] = s;
+    }
+}
+
+}  // namespace
+
 void Ssor::product(const double* x, double* y) const {
     const PrimaryMatrix& a = *a_;
-    if (acoef_ == nullptr || !all_finite(x, 0, a.n)) {
+    if (pcoef_ == nullptr) {
         matvec(a, x, y);
         return;
     }
-    // Row by row over the nonzero couplings; a row whose sum is 0 is worked
-    // out again over all entries in the order of the full product (where an
-    // empty entry adds 0 * x(0)), for the sign of the zero.
-    const std::size_t nd = static_cast<std::size_t>(a.ndim);
-    const std::size_t off = static_cast<std::size_t>(off_);
-    for (int k = 1; k <= a.n; ++k) {
-        double s = a.coef[k - 1] * x[k];
-        for (std::int32_t e = astart_[k - 1]; e < astart_[k]; ++e) s += acoef_[e] * x[acol_[e]];
-        if (s == 0.0) {
-            s = a.coef[k - 1] * x[k];
-            for (std::size_t m = 1; m <= off; ++m) {
-                const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
-                s += a.coef[e] * x[a.jcoef[e]];
-            }
-        }
-        y[k] = s;
-    }
+    // Every entry is taken, so the bits are those of matvec whatever x
+    // holds: no zero sum to work out again, no scan for values that are not
+    // finite. The model's rows have 8 off-diagonal entries.
+    if (off_ == 8)
+        product_rows_fixed(std::make_index_sequence<8>{}, a.coef, pcoef_, pcol_, a.n, x, y);
+    else
+        product_rows(a.coef, pcoef_, pcol_, off_, a.n, x, y);
 }
 
 }  // namespace ice::solver

@@ -20,7 +20,7 @@ void matvec(const PrimaryMatrix& a, const double* x, double* y);
 // M^-1 = (D/w + U)^-1 ((2 - w) D/w) (D/w + L)^-1 by a forward and a backward
 // sweep.
 //
-// Each sweep (and the product) takes a row's entries in the order 1..maxnz, the entries of the
+// Each sweep takes a row's entries in the order 1..maxnz, the entries of the
 // other triangle (and the empty ones) contributing 0 * value. With index
 // work space, the entries whose coefficient is 0 are left out of a compact
 // row-by-row copy of each triangle (coefficients with their columns), so
@@ -30,6 +30,11 @@ void matvec(const PrimaryMatrix& a, const double* x, double* y);
 // entries, and a sweep that meets a value that is not finite goes on over
 // all entries: the result is the same, bit for bit, as the full sweeps.
 // Without index work space the full sweeps run throughout.
+//
+// The product takes every entry of a row, the empty ones included, as
+// matvec does; with index work space it reads them from a row-by-row copy
+// of the storage (the off-diagonal coefficients of a row side by side, with
+// their columns), so that each row is one contiguous run.
 class Ssor {
 public:
     // Work space this preconditioner needs for n rows of maxnz entries.
@@ -41,7 +46,8 @@ public:
     // storage has been checked by the caller.
     int build(const PrimaryMatrix& a, double omega, double* work, std::int32_t* iwork = nullptr);
 
-    // y := A x, the same bits as matvec; x holds rows 0..n (entry 0 at 0).
+    // y := A x, the same bits as matvec; x holds rows 0..n (entry 0 at 0),
+    // y is not x.
     void product(const double* x, double* y) const;
 
     // out := M^-1 in; out may be in. out holds rows 0..n on entry (entry 0
@@ -66,10 +72,10 @@ private:
     const std::int32_t* lcol_ = nullptr;
     const std::int32_t* ustart_ = nullptr;
     const std::int32_t* ucol_ = nullptr;
-    // All nonzero off-diagonal coefficients of each row, in entry order.
-    double* acoef_ = nullptr;
-    const std::int32_t* astart_ = nullptr;
-    const std::int32_t* acol_ = nullptr;
+    // Row-by-row copy of the off-diagonal entries (off_ a row, row k from
+    // (k - 1) off_), every entry kept, for the product.
+    double* pcoef_ = nullptr;
+    const std::int32_t* pcol_ = nullptr;
 };
 
 }  // namespace ice::solver
