@@ -57,6 +57,14 @@ Result done(int status, int it, double value) { return Result{status, it, value}
 // the method. When the updated residual says the tolerance is met, the true
 // residual decides; when it is not met after all, the true residual replaces
 // the updated one and the iteration goes on.
+//
+// The preconditioner writes into ph, whose earlier values are then always
+// finite: ph starts at 0 and afterwards holds the copy of the iterate that
+// the last true residual made (finite, since that residual was: a
+// non-finite entry of x gives a non-finite entry of A x) or the result of
+// the last application, whose product is the next thing summed (sigma, or
+// tt and ts): a non-finite entry would have made that sum non-finite and
+// ended the solve.
 Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
     const int n = pr.a.n;
     double* r = v[0];
@@ -101,7 +109,7 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             const double beta = (rho / rho_prev) * (alpha / om);
             for (int k = 1; k <= n; ++k) p[k] = r[k] + beta * (p[k] - om * av[k]);
         }
-        pr.m.apply(p, ph);
+        pr.m.apply_over_finite(p, ph);
         pr.m.product(ph, av);
         const double sigma = dot(rh, av, n);
         if (!finite(sigma)) return done(kNonFiniteIterate, it, sigma);
@@ -125,7 +133,7 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             if (res <= s.zeta) return done(kConverged, it + 1, res);
             for (int k = 1; k <= n; ++k) r[k] = t[k];
         }
-        pr.m.apply(r, ph);
+        pr.m.apply_over_finite(r, ph);
         pr.m.product(ph, t);
         double tt = 0.0, ts = 0.0;
         for (int k = 1; k <= n; ++k) {
@@ -165,6 +173,14 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
 // tolerance, when ns1 directions are used or at the iteration limit; the
 // next cycle starts from the true residual of the updated iterate, which
 // decides convergence. Iterations count directions over all cycles.
+//
+// The preconditioner writes each new direction into z, whose earlier values
+// are then finite: the copy of the iterate made by the cycle's true
+// residual (finite, since the residual was) or the direction before, whose
+// product would otherwise have made the next Hessenberg column, and so the
+// rotated entry rr, non-finite and ended the solve. The update of the
+// iterate at the end of a cycle runs in place on z, which nothing has
+// checked: that application checks it itself.
 Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
     const int n = pr.a.n;
     const int m = s.ns1;
@@ -193,7 +209,7 @@ Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
         int j = 0;
         while (j < m && it < s.itmax) {
             double* w = basis(j + 1);
-            pr.m.apply(basis(j), z);
+            pr.m.apply_over_finite(basis(j), z);
             pr.m.product(z, w);
             // Modified Gram-Schmidt; each pass that takes out one direction
             // also sums the product with the next one (or the square sum

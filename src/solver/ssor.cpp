@@ -1,5 +1,6 @@
 #include "solver/ssor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -54,22 +55,18 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
         mid_[k] = (2.0 - omega) * (d / omega);
     }
     lcoef_ = ucoef_ = pcoef_ = nullptr;
-    lstart_ = lcol_ = ustart_ = ucol_ = pcol_ = nullptr;
+    lcol_ = ucol_ = pcol_ = nullptr;
+    lslots_ = uslots_ = 0;
     if (iwork == nullptr) return kConverged;
-    // Doubles after the diagonal factors: the lower then the upper
-    // coefficients (no more than off n together), then the row-by-row copy
-    // of all off-diagonal entries. Integers: the two sets of row starts, the
-    // lower then upper columns, then the columns of the copy.
+    // Doubles after the diagonal factors: the row-by-row copy of all
+    // off-diagonal entries, then the lower and the upper slots (each at most
+    // off a row). Integers: their columns in the same order.
     const std::size_t cap = off * static_cast<std::size_t>(n);
-    double* lc = work + 2 * np;
-    double* pc = lc + cap;
-    std::int32_t* ls = iwork;
-    std::int32_t* us = ls + np;
-    std::int32_t* lj = us + np;
-    std::int32_t* pj = lj + cap;
-    std::int32_t nl = 0;
-    ls[0] = 0;
+    double* pc = work + 2 * np;
+    std::int32_t* pj = iwork;
+    int nl = 0, nu = 0;
     for (int k = 1; k <= n; ++k) {
+        int l = 0, u = 0;
         for (std::size_t m = 1; m <= off; ++m) {
             const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
             const std::int32_t col = a.jcoef[e];
@@ -77,35 +74,52 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
             const std::size_t r = static_cast<std::size_t>(k - 1) * off + (m - 1);
             pc[r] = c;
             pj[r] = col;
-            if (c != 0.0 && col < k) {
-                lc[nl] = c;
-                lj[nl++] = col;
+            if (c != 0.0) {
+                if (col < k)
+                    ++l;
+                else
+                    ++u;
             }
         }
-        ls[k] = nl;
+        nl = std::max(nl, l);
+        nu = std::max(nu, u);
     }
-    double* uc = lc + nl;
-    std::int32_t* uj = lj + nl;
-    std::int32_t nu = 0;
-    us[0] = 0;
+    const std::size_t sl = static_cast<std::size_t>(nl), su = static_cast<std::size_t>(nu);
+    double* lc = pc + cap;
+    double* uc = lc + sl * static_cast<std::size_t>(n);
+    std::int32_t* lj = pj + cap;
+    std::int32_t* uj = lj + sl * static_cast<std::size_t>(n);
     for (int k = 1; k <= n; ++k) {
+        const std::size_t row = static_cast<std::size_t>(k - 1);
+        std::size_t l = 0, u = 0;
         for (std::size_t m = 1; m <= off; ++m) {
-            const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
+            const std::size_t e = row + m * nd;
             const std::int32_t col = a.jcoef[e];
             const double c = a.coef[e];
-            if (c != 0.0 && col > k) {
-                uc[nu] = c;
-                uj[nu++] = col;
+            if (c == 0.0) continue;
+            if (col < k) {
+                lc[row * sl + l] = c;
+                lj[row * sl + l++] = col;
+            } else {
+                uc[row * su + u] = c;
+                uj[row * su + u++] = col;
             }
         }
-        us[k] = nu;
+        for (; l < sl; ++l) {
+            lc[row * sl + l] = 0.0;
+            lj[row * sl + l] = 0;
+        }
+        for (; u < su; ++u) {
+            uc[row * su + u] = 0.0;
+            uj[row * su + u] = 0;
+        }
     }
+    lslots_ = nl;
+    uslots_ = nu;
     lcoef_ = lc;
     ucoef_ = uc;
     pcoef_ = pc;
-    lstart_ = ls;
     lcol_ = lj;
-    ustart_ = us;
     ucol_ = uj;
     pcol_ = pj;
     return kConverged;
@@ -151,36 +165,89 @@ void Ssor::apply_full(const double* in, double* out) const {
     for (int k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
 }
 
-void Ssor::apply(const double* in, double* out) const {
-    const int n = a_->n;
-    // The compact sweeps leave out terms 0 * v; that is exact while every
-    // value they would have read is finite (see the class comment).
-    if (lcoef_ == nullptr || !all_finite(in, 1, n) || !all_finite(out, 0, n)) {
-        apply_full(in, out);
-        return;
+namespace {
+
+// s less the terms of one row's slots, in slot order. S is the slot count
+// when known at compile time (written out), else the loop takes `slots`.
+template <int S>
+double less_slots(double s, const double* c, const std::int32_t* j, const double* v, int slots) {
+    if constexpr (S > 0) {
+        [&]<std::size_t... E>(std::index_sequence<E...>) { ((s -= c[E] * v[j[E]]), ...); }(
+            std::make_index_sequence<static_cast<std::size_t>(S)>{});
+    } else {
+        for (int e = 0; e < slots; ++e) s -= c[e] * v[j[e]];
     }
-    int k = 1;
-    for (; k <= n; ++k) {
-        double s = in[k];
-        for (std::int32_t e = lstart_[k - 1]; e < lstart_[k]; ++e) s -= lcoef_[e] * out[lcol_[e]];
+    return s;
+}
+
+}  // namespace
+
+// The forward sweep from the lower slots; returns the first row whose
+// result is not finite (n + 1 when none is), where the sweep stops.
+template <int S>
+int Ssor::forward_compact(const double* in, double* out) const {
+    const int n = a_->n;
+    const std::size_t sl = static_cast<std::size_t>(lslots_);
+    const double* c = lcoef_;
+    const std::int32_t* j = lcol_;
+    for (int k = 1; k <= n; ++k, c += sl, j += sl) {
+        double s = less_slots<S>(in[k], c, j, out, lslots_);
         if (s == 0.0) s = forward_row(k, in, out);
         out[k] = s * inv_[k];
-        if (!std::isfinite(out[k])) break;
+        if (!std::isfinite(out[k])) return k;
     }
+    return n + 1;
+}
+
+// The backward sweep from the upper slots; returns the first row (from
+// the end) whose result is not finite (0 when none is).
+template <int S>
+int Ssor::backward_compact(double* out) const {
+    const int n = a_->n;
+    const std::size_t su = static_cast<std::size_t>(uslots_);
+    const double* c = ucoef_ + static_cast<std::size_t>(n - 1) * su;
+    const std::int32_t* j = ucol_ + static_cast<std::size_t>(n - 1) * su;
+    for (int k = n; k >= 1; --k, c -= su, j -= su) {
+        double s = less_slots<S>(mid_[k] * out[k], c, j, out, uslots_);
+        if (s == 0.0) s = backward_row(k, out);
+        out[k] = s * inv_[k];
+        if (!std::isfinite(out[k])) return k;
+    }
+    return 0;
+}
+
+void Ssor::apply_compact(const double* in, double* out) const {
+    const int n = a_->n;
+    // The model's systems have 4 slots a row in each triangle.
+    int k = lslots_ == 4 ? forward_compact<4>(in, out) : forward_compact<0>(in, out);
     if (k <= n) {
         for (++k; k <= n; ++k) out[k] = forward_row(k, in, out) * inv_[k];
         for (k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
         return;
     }
-    for (k = n; k >= 1; --k) {
-        double s = mid_[k] * out[k];
-        for (std::int32_t e = ustart_[k - 1]; e < ustart_[k]; ++e) s -= ucoef_[e] * out[ucol_[e]];
-        if (s == 0.0) s = backward_row(k, out);
-        out[k] = s * inv_[k];
-        if (!std::isfinite(out[k])) break;
+    k = uslots_ == 4 ? backward_compact<4>(out) : backward_compact<0>(out);
+    for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
+}
+
+void Ssor::apply(const double* in, double* out) const {
+    const int n = a_->n;
+    // The compact sweeps leave out terms 0 * v; that is exact while every
+    // value they would have read is finite (see the class comment): their
+    // own results, which they check as they go, and the values they read
+    // beyond them, the earlier values of out (or in's, in place).
+    if (lcoef_ == nullptr || !all_finite(out, 1, n)) {
+        apply_full(in, out);
+        return;
     }
-    if (k >= 1)
-        for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
+    apply_compact(in, out);
+}
+
+void Ssor::apply_over_finite(const double* in, double* out) const {
+    if (lcoef_ == nullptr) {
+        apply_full(in, out);
+        return;
+    }
+    apply_compact(in, out);
 }
 
 namespace {

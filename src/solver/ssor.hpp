@@ -22,9 +22,12 @@ void matvec(const PrimaryMatrix& a, const double* x, double* y);
 //
 // Each sweep takes a row's entries in the order 1..maxnz, the entries of the
 // other triangle (and the empty ones) contributing 0 * value. With index
-// work space, the entries whose coefficient is 0 are left out of a compact
-// row-by-row copy of each triangle (coefficients with their columns), so
-// that a sweep follows only the couplings the row has. Leaving out a term
+// work space, the entries whose coefficient is 0 are left out of compact
+// copies of the two triangles: row by row, the nonzero coefficients of the
+// triangle in entry order with their columns, every row given the same
+// number of slots (the most any row has), the slots it does not need
+// holding +0 with column 0. So a sweep runs through fixed rows of
+// couplings; subtracting +0 * v(0) = +0 changes no sum. Leaving out a term
 // 0 * v with v finite changes a running sum at most in the sign of a zero;
 // a row whose sum comes out 0 is therefore worked out again over all its
 // entries, and a sweep that meets a value that is not finite goes on over
@@ -46,31 +49,42 @@ public:
     // storage has been checked by the caller.
     int build(const PrimaryMatrix& a, double omega, double* work, std::int32_t* iwork = nullptr);
 
-    // y := A x, the same bits as matvec; x holds rows 0..n (entry 0 at 0),
+    // y := A x, the same bits as matvec; x holds rows 0..n (entry 0 at +0),
     // y is not x.
     void product(const double* x, double* y) const;
 
     // out := M^-1 in; out may be in. out holds rows 0..n on entry (entry 0
-    // kept at 0, the others any earlier values).
+    // kept at +0, the others any earlier values).
     void apply(const double* in, double* out) const;
+
+    // The same for a caller that knows that out is not in and that its
+    // earlier values are all finite (in may hold any values): the values the
+    // compact sweeps would leave out other than their own results are then
+    // finite, so no scan for them is needed.
+    void apply_over_finite(const double* in, double* out) const;
 
 private:
     double forward_row(int k, const double* in, const double* out) const;
     double backward_row(int k, const double* out) const;
     void apply_full(const double* in, double* out) const;
+    void apply_compact(const double* in, double* out) const;
+    template <int S>
+    int forward_compact(const double* in, double* out) const;
+    template <int S>
+    int backward_compact(double* out) const;
 
     const PrimaryMatrix* a_ = nullptr;
     int off_ = 0;            // off-diagonal entries a row
     double* inv_ = nullptr;  // w / d(k)
     double* mid_ = nullptr;  // (2 - w) d(k) / w
-    // Compact copies (null without index work space): the nonzero lower
-    // coefficients of row k at lstart_[k - 1] .. lstart_[k] - 1 of lcoef_,
-    // their columns in lcol_; the upper ones likewise.
+    // Compact copies (null without index work space): lslots_ slots a row
+    // of the lower triangle, row k from (k - 1) lslots_ of lcoef_ and lcol_;
+    // the upper one likewise.
+    int lslots_ = 0;
+    int uslots_ = 0;
     double* lcoef_ = nullptr;
     double* ucoef_ = nullptr;
-    const std::int32_t* lstart_ = nullptr;
     const std::int32_t* lcol_ = nullptr;
-    const std::int32_t* ustart_ = nullptr;
     const std::int32_t* ucol_ = nullptr;
     // Row-by-row copy of the off-diagonal entries (off_ a row, row k from
     // (k - 1) off_), every entry kept, for the product.
