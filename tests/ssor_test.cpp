@@ -61,6 +61,10 @@ std::vector<double> input(int n, unsigned seed) {
     return v;
 }
 
+bool all_finite(const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
@@ -78,8 +82,7 @@ struct Pre {
 
 // Both stencils: every row's slots filled (the nine-point interior rows,
 // written out for four slots) or padded (the edge rows and the five-point
-// system). The entry for a caller that knows the earlier output finite
-// gives the same bits whenever that holds, whatever the input holds.
+// system).
 TEST(SsorPreconditioner, CompactSweepsGiveTheBitsOfTheFullSweeps) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -112,15 +115,26 @@ TEST(SsorPreconditioner, CompactSweepsGiveTheBitsOfTheFullSweeps) {
                 full.m.apply(c.in_place ? o1.data() : in.data(), o1.data());
                 compact.m.apply(c.in_place ? o2.data() : in.data(), o2.data());
                 EXPECT_TRUE(same_bits(o1, o2));
-                if (!c.in_place && !c.stale_bad) {
-                    compact.m.apply_over_finite(in.data(), o3.data());
-                    EXPECT_TRUE(same_bits(o1, o3));
-                }
                 // The product with the same vector.
                 std::vector<double> y1 = stale, y2 = stale;
                 ice::solver::matvec(view, in.data(), y1.data());
                 compact.m.product(in.data(), y2.data());
                 EXPECT_TRUE(same_bits(y1, y2));
+                // The solver's application over a finite earlier output,
+                // with the product of its result: the bits of the two full
+                // operations while the result is finite, else a result that
+                // is not finite either.
+                if (!c.in_place && !c.stale_bad) {
+                    std::vector<double> p1 = stale, p3 = stale;
+                    compact.m.apply_product(in.data(), o3.data(), p3.data());
+                    ice::solver::matvec(view, o1.data(), p1.data());
+                    if (all_finite(o1)) {
+                        EXPECT_TRUE(same_bits(o1, o3));
+                        EXPECT_TRUE(same_bits(p1, p3));
+                    } else {
+                        EXPECT_FALSE(all_finite(o3));
+                    }
+                }
             }
         }
     }

@@ -58,13 +58,13 @@ Result done(int status, int it, double value) { return Result{status, it, value}
 // residual decides; when it is not met after all, the true residual replaces
 // the updated one and the iteration goes on.
 //
-// The preconditioner writes into ph, whose earlier values are then always
-// finite: ph starts at 0 and afterwards holds the copy of the iterate that
-// the last true residual made (finite, since that residual was: a
-// non-finite entry of x gives a non-finite entry of A x) or the result of
-// the last application, whose product is the next thing summed (sigma, or
-// tt and ts): a non-finite entry would have made that sum non-finite and
-// ended the solve.
+// The preconditioner writes into ph, with the product A ph into av or t,
+// and ph's earlier values are then always finite, as that application asks:
+// ph holds the copy of the iterate that the last true residual made
+// (finite, since that residual was: a non-finite entry of x gives a
+// non-finite entry of A x) or the result of the last application, whose
+// product is the next thing summed (sigma, or tt and ts): a non-finite
+// entry would have made that sum non-finite and ended the solve.
 Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
     const int n = pr.a.n;
     double* r = v[0];
@@ -109,8 +109,7 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             const double beta = (rho / rho_prev) * (alpha / om);
             for (int k = 1; k <= n; ++k) p[k] = r[k] + beta * (p[k] - om * av[k]);
         }
-        pr.m.apply_over_finite(p, ph);
-        pr.m.product(ph, av);
+        pr.m.apply_product(p, ph, av);
         const double sigma = dot(rh, av, n);
         if (!finite(sigma)) return done(kNonFiniteIterate, it, sigma);
         if (sigma == 0.0) {
@@ -133,8 +132,7 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             if (res <= s.zeta) return done(kConverged, it + 1, res);
             for (int k = 1; k <= n; ++k) r[k] = t[k];
         }
-        pr.m.apply_over_finite(r, ph);
-        pr.m.product(ph, t);
+        pr.m.apply_product(r, ph, t);
         double tt = 0.0, ts = 0.0;
         for (int k = 1; k <= n; ++k) {
             tt += t[k] * t[k];
@@ -174,8 +172,9 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
 // next cycle starts from the true residual of the updated iterate, which
 // decides convergence. Iterations count directions over all cycles.
 //
-// The preconditioner writes each new direction into z, whose earlier values
-// are then finite: the copy of the iterate made by the cycle's true
+// The preconditioner writes each new direction into z, with its product
+// into the next basis vector, and z's earlier values are then finite, as
+// that application asks: the copy of the iterate made by the cycle's true
 // residual (finite, since the residual was) or the direction before, whose
 // product would otherwise have made the next Hessenberg column, and so the
 // rotated entry rr, non-finite and ended the solve. The update of the
@@ -209,8 +208,7 @@ Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
         int j = 0;
         while (j < m && it < s.itmax) {
             double* w = basis(j + 1);
-            pr.m.apply_over_finite(basis(j), z);
-            pr.m.product(z, w);
+            pr.m.apply_product(basis(j), z, w);
             // Modified Gram-Schmidt; each pass that takes out one direction
             // also sums the product with the next one (or the square sum
             // after the last), the same sums as separate passes.

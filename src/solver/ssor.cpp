@@ -56,7 +56,7 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     }
     lcoef_ = ucoef_ = pcoef_ = nullptr;
     lcol_ = ucol_ = pcol_ = nullptr;
-    lslots_ = uslots_ = 0;
+    lslots_ = uslots_ = lag_ = 0;
     if (iwork == nullptr) return kConverged;
     // Doubles after the diagonal factors: the row-by-row copy of all
     // off-diagonal entries, then the lower and the upper slots (each at most
@@ -64,7 +64,7 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     const std::size_t cap = off * static_cast<std::size_t>(n);
     double* pc = work + 2 * np;
     std::int32_t* pj = iwork;
-    int nl = 0, nu = 0;
+    int nl = 0, nu = 0, lag = 0;
     for (int k = 1; k <= n; ++k) {
         int l = 0, u = 0;
         for (std::size_t m = 1; m <= off; ++m) {
@@ -74,6 +74,7 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
             const std::size_t r = static_cast<std::size_t>(k - 1) * off + (m - 1);
             pc[r] = c;
             pj[r] = col;
+            if (col > 0) lag = std::max(lag, k - col);
             if (c != 0.0) {
                 if (col < k)
                     ++l;
@@ -116,6 +117,7 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     }
     lslots_ = nl;
     uslots_ = nu;
+    lag_ = lag;
     lcoef_ = lc;
     ucoef_ = uc;
     pcoef_ = pc;
@@ -170,7 +172,7 @@ namespace {
 // s less the terms of one row's slots, in slot order. S is the slot count
 // when known at compile time (written out), else the loop takes `slots`.
 template <int S>
-double less_slots(double s, const double* c, const std::int32_t* j, const double* v, int slots) {
+[[gnu::always_inline]] inline double less_slots(double s, const double* c, const std::int32_t* j, const double* v, int slots) {
     if constexpr (S > 0) {
         [&]<std::size_t... E>(std::index_sequence<E...>) { ((s -= c[E] * v[j[E]]), ...); }(
             std::make_index_sequence<static_cast<std::size_t>(S)>{});
@@ -180,53 +182,102 @@ double less_slots(double s, const double* c, const std::int32_t* j, const double
     return s;
 }
 
+// Row k of y := A x from the row-by-row copy: the diagonal term, then the
+// off entries of the row in entry order, as matvec sums them. O is the
+// entry count a row when known at compile time (the row then one straight
+// run of loads, products and sums), else the loop takes `off`.
+template <int O>
+[[gnu::always_inline]] inline double product_row(int k, const double* d, const double* c, const std::int32_t* j, int off, const double* x) {
+    const std::size_t o = static_cast<std::size_t>(O > 0 ? O : off);
+    c += static_cast<std::size_t>(k - 1) * o;
+    j += static_cast<std::size_t>(k - 1) * o;
+    double s = d[k - 1] * x[k];
+    if constexpr (O > 0) {
+        [&]<std::size_t... M>(std::index_sequence<M...>) { ((s += c[M] * x[j[M]]), ...); }(
+            std::make_index_sequence<static_cast<std::size_t>(O)>{});
+    } else {
+        for (std::size_t m = 0; m < o; ++m) s += c[m] * x[j[m]];
+    }
+    return s;
+}
+
 }  // namespace
 
-// The forward sweep from the lower slots; returns the first row whose
-// result is not finite (n + 1 when none is), where the sweep stops.
-template <int S>
+// The forward sweep from the lower slots. Checked: returns the first row
+// whose result is not finite (n + 1 when none is), where the sweep stops;
+// unchecked, it runs to the end and returns n + 1.
+template <int S, bool Checked>
 int Ssor::forward_compact(const double* in, double* out) const {
     const int n = a_->n;
     const std::size_t sl = static_cast<std::size_t>(lslots_);
     const double* c = lcoef_;
     const std::int32_t* j = lcol_;
+    const int slots = lslots_;
+    const double* inv = inv_;
     for (int k = 1; k <= n; ++k, c += sl, j += sl) {
-        double s = less_slots<S>(in[k], c, j, out, lslots_);
+        double s = less_slots<S>(in[k], c, j, out, slots);
         if (s == 0.0) s = forward_row(k, in, out);
-        out[k] = s * inv_[k];
-        if (!std::isfinite(out[k])) return k;
+        out[k] = s * inv[k];
+        if constexpr (Checked) {
+            if (!std::isfinite(out[k])) return k;
+        }
     }
     return n + 1;
 }
 
-// The backward sweep from the upper slots; returns the first row (from
-// the end) whose result is not finite (0 when none is).
-template <int S>
-int Ssor::backward_compact(double* out) const {
+// The backward sweep from the upper slots. Checked: returns the first row
+// (from the end) whose result is not finite (0 when none is); unchecked,
+// it runs to the end and returns 0. With a product y
+// (O entries a row, as in product_row), each row of y := A out is worked
+// out as soon as the rows it reads are final: row k + lag_ after row k, so
+// that the product runs in the time the sweep waits for its own results.
+template <int S, int O, bool WithProduct, bool Checked>
+int Ssor::backward_compact(double* out, double* y) const {
     const int n = a_->n;
     const std::size_t su = static_cast<std::size_t>(uslots_);
     const double* c = ucoef_ + static_cast<std::size_t>(n - 1) * su;
     const std::int32_t* j = ucol_ + static_cast<std::size_t>(n - 1) * su;
+    const int lag = lag_, off = off_, slots = uslots_;
+    const double* d = a_->coef;
+    const double* pc = pcoef_;
+    const std::int32_t* pj = pcol_;
+    const double* inv = inv_;
+    const double* mid = mid_;
     for (int k = n; k >= 1; --k, c -= su, j -= su) {
-        double s = less_slots<S>(mid_[k] * out[k], c, j, out, uslots_);
+        double s = less_slots<S>(mid[k] * out[k], c, j, out, slots);
         if (s == 0.0) s = backward_row(k, out);
-        out[k] = s * inv_[k];
-        if (!std::isfinite(out[k])) return k;
+        out[k] = s * inv[k];
+        if constexpr (Checked) {
+            if (!std::isfinite(out[k])) return k;
+        }
+        if constexpr (WithProduct) {
+            if (k + lag <= n) y[k + lag] = product_row<O>(k + lag, d, pc, pj, off, out);
+        }
     }
     return 0;
 }
 
-void Ssor::apply_compact(const double* in, double* out) const {
+// The forward sweep, then the backward sweep with the product of its result
+// when y is given; returns the row below which the product is still to be
+// worked out (0 when it is done).
+template <bool WithProduct, bool Checked>
+int Ssor::sweeps(const double* in, double* out, double* y) const {
     const int n = a_->n;
-    // The model's systems have 4 slots a row in each triangle.
-    int k = lslots_ == 4 ? forward_compact<4>(in, out) : forward_compact<0>(in, out);
+    // The model's systems have 4 slots a row in each triangle and 8
+    // off-diagonal entries a row.
+    int k = lslots_ == 4 ? forward_compact<4, Checked>(in, out) : forward_compact<0, Checked>(in, out);
     if (k <= n) {
         for (++k; k <= n; ++k) out[k] = forward_row(k, in, out) * inv_[k];
         for (k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
-        return;
+        return n + 1;
     }
-    k = uslots_ == 4 ? backward_compact<4>(out) : backward_compact<0>(out);
+    if (uslots_ == 4 && off_ == 8)
+        k = backward_compact<4, 8, WithProduct, Checked>(out, y);
+    else
+        k = backward_compact<0, 0, WithProduct, Checked>(out, y);
+    const int done_from = std::min(n + 1, k + lag_ + 1);  // rows of y worked out: done_from..n
     for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
+    return done_from;
 }
 
 void Ssor::apply(const double* in, double* out) const {
@@ -239,45 +290,25 @@ void Ssor::apply(const double* in, double* out) const {
         apply_full(in, out);
         return;
     }
-    apply_compact(in, out);
+    sweeps<false, true>(in, out, nullptr);
 }
 
-void Ssor::apply_over_finite(const double* in, double* out) const {
+void Ssor::apply_product(const double* in, double* out, double* y) const {
     if (lcoef_ == nullptr) {
         apply_full(in, out);
+        product(out, y);
         return;
     }
-    apply_compact(in, out);
+    // Unchecked sweeps: up to the first row whose result is not finite they
+    // give the bits of the full sweeps, and that row's result too (the terms
+    // they leave out have read only finite values until then, and a term
+    // 0 * v with v finite changes no sum that is not zero).
+    const int rest = sweeps<true, false>(in, out, y);
+    if (off_ == 8)
+        for (int k = rest - 1; k >= 1; --k) y[k] = product_row<8>(k, a_->coef, pcoef_, pcol_, off_, out);
+    else
+        for (int k = rest - 1; k >= 1; --k) y[k] = product_row<0>(k, a_->coef, pcoef_, pcol_, off_, out);
 }
-
-namespace {
-
-// Rows 1..n of y := A x from the row-by-row copy: the diagonal term, then
-// the off entries of the row in entry order, as matvec sums them.
-void product_rows(const double* d, const double* c, const std::int32_t* j, int off, int n, const double* x,
-                  double* y) {
-    const std::size_t o = static_cast<std::size_t>(off);
-    for (int k = 1; k <= n; ++k, c += o, j += o) {
-        double s = d[k - 1] * x[k];
-        for (std::size_t m = 0; m < o; ++m) s += c[m] * x[j[m]];
-        y[k] = s;
-    }
-}
-
-// The same with Off entries a row known at compile time, written out so
-// that a row is one straight run of loads, products and sums.
-template <std::size_t... M>
-void product_rows_fixed(std::index_sequence<M...>, const double* d, const double* c, const std::int32_t* j, int n,
-                        const double* x, double* y) {
-    constexpr std::size_t o = sizeof...(M);
-    for (int k = 1; k <= n; ++k, c += o, j += o) {
-        double s = d[k - 1] * x[k];
-        ((s += c[M] * x[j[M]]), ...);
-        y[k] = s;
-    }
-}
-
-}  // namespace
 
 void Ssor::product(const double* x, double* y) const {
     const PrimaryMatrix& a = *a_;
@@ -287,11 +318,11 @@ void Ssor::product(const double* x, double* y) const {
     }
     // Every entry is taken, so the bits are those of matvec whatever x
     // holds: no zero sum to work out again, no scan for values that are not
-    // finite. The model's rows have 8 off-diagonal entries.
+    // finite.
     if (off_ == 8)
-        product_rows_fixed(std::make_index_sequence<8>{}, a.coef, pcoef_, pcol_, a.n, x, y);
+        for (int k = 1; k <= a.n; ++k) y[k] = product_row<8>(k, a.coef, pcoef_, pcol_, off_, x);
     else
-        product_rows(a.coef, pcoef_, pcol_, off_, a.n, x, y);
+        for (int k = 1; k <= a.n; ++k) y[k] = product_row<0>(k, a.coef, pcoef_, pcol_, off_, x);
 }
 
 }  // namespace ice::solver

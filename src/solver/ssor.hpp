@@ -57,21 +57,28 @@ public:
     // kept at +0, the others any earlier values).
     void apply(const double* in, double* out) const;
 
-    // The same for a caller that knows that out is not in and that its
-    // earlier values are all finite (in may hold any values): the values the
-    // compact sweeps would leave out other than their own results are then
-    // finite, so no scan for them is needed.
-    void apply_over_finite(const double* in, double* out) const;
+    // out := M^-1 in, then y := A out, for a caller that knows that out is
+    // neither in nor y and that its earlier values are all finite (in may
+    // hold any values): the values the compact sweeps leave out other than
+    // their own results are then finite. The same bits as apply followed by
+    // product when apply's result is finite; when it is not, out holds a
+    // value that is not finite too (at the first row where apply's has one
+    // in its sweeps), so a caller that tests the result for finite values
+    // decides as it would on apply's. The product's rows are worked out
+    // within the backward sweep, as soon as the rows they read are final,
+    // so that they run in the time the sweep waits for its own results.
+    void apply_product(const double* in, double* out, double* y) const;
 
 private:
     double forward_row(int k, const double* in, const double* out) const;
     double backward_row(int k, const double* out) const;
     void apply_full(const double* in, double* out) const;
-    void apply_compact(const double* in, double* out) const;
-    template <int S>
+    template <bool WithProduct, bool Checked>
+    int sweeps(const double* in, double* out, double* y) const;
+    template <int S, bool Checked>
     int forward_compact(const double* in, double* out) const;
-    template <int S>
-    int backward_compact(double* out) const;
+    template <int S, int O, bool WithProduct, bool Checked>
+    int backward_compact(double* out, double* y) const;
 
     const PrimaryMatrix* a_ = nullptr;
     int off_ = 0;            // off-diagonal entries a row
@@ -82,6 +89,8 @@ private:
     // the upper one likewise.
     int lslots_ = 0;
     int uslots_ = 0;
+    // Rows below its own that a row of the product reads at most.
+    int lag_ = 0;
     double* lcoef_ = nullptr;
     double* ucoef_ = nullptr;
     const std::int32_t* lcol_ = nullptr;
