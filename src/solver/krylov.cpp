@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "solver/ssor.hpp"
+#include "solver/ssor_sweeps.hpp"
 
 namespace ice::solver {
 
@@ -50,6 +51,54 @@ double true_residual(const Problem& p, double* res, double* scratch) {
 
 Result done(int status, int it, double value) { return Result{status, it, value}; }
 
+// Inputs of the preconditioner that BiCGSTAB works out row by row as the
+// forward sweep takes them (each row once, in order, before the sweep
+// writes it), with the arithmetic of the passes over the vectors they
+// replace.
+
+// The first direction of a cycle: p := r.
+struct FirstDirection {
+    double* p;
+    const double* r;
+    double operator()(int k) const {
+        p[k] = r[k];
+        return p[k];
+    }
+    const double* values() const { return p; }
+};
+
+// p := r + beta (p - omega A M^-1 p).
+struct NextDirection {
+    double* p;
+    const double* r;
+    const double* av;
+    double beta, om;
+    double operator()(int k) const {
+        p[k] = r[k] + beta * (p[k] - om * av[k]);
+        return p[k];
+    }
+    const double* values() const { return p; }
+};
+
+// The half step: r := r - alpha A M^-1 p and x := x + alpha M^-1 p (ph,
+// still the earlier output when row k is taken), with the square sum of
+// the new r in row order. x holds rows 1..n at 0..n-1.
+struct HalfStep {
+    double* r;
+    const double* av;
+    const double* ph;
+    double* x;
+    double alpha;
+    double ssq = 0.0;
+    double operator()(int k) {
+        r[k] -= alpha * av[k];
+        x[k - 1] += alpha * ph[k];
+        ssq += r[k] * r[k];
+        return r[k];
+    }
+    const double* values() const { return r; }
+};
+
 // BiCGSTAB with the preconditioner on the right: A M^-1 y = b, x = M^-1 y.
 // A breakdown of the recurrences (the shadow residual orthogonal to the
 // residual or to A M^-1 p, or a zero step omega) restarts them from the
@@ -81,6 +130,10 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
 
     const double lim = s.zeta * pr.bnorm;
     double rho_prev = 1.0, alpha = 1.0, om = 1.0, rh_sq = 0.0;
+    // rho of the next step, summed with the last update of r when r is
+    // not replaced after it.
+    double rho_next = 0.0;
+    bool have_rho = false;
     bool fresh = true;
     int it = 0;
     while (it < s.itmax) {
@@ -96,20 +149,24 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             }
             rh_sq = sq;
         } else {
-            rho = dot(rh, r, n);
+            rho = have_rho ? rho_next : dot(rh, r, n);
         }
+        have_rho = false;
         if (!finite(rho)) return done(kNonFiniteIterate, it, rho);
+        // The new direction p, worked out row by row as the preconditioner's
+        // forward sweep takes it.
         if (fresh) {
-            for (int k = 1; k <= n; ++k) p[k] = r[k];
+            FirstDirection in{p, r};
+            pr.m.apply_product_rows(in, ph, av);
         } else {
             if (std::fabs(rho) < DBL_EPSILON * DBL_EPSILON * rh_sq) {
                 fresh = true;
                 continue;
             }
             const double beta = (rho / rho_prev) * (alpha / om);
-            for (int k = 1; k <= n; ++k) p[k] = r[k] + beta * (p[k] - om * av[k]);
+            NextDirection in{p, r, av, beta, om};
+            pr.m.apply_product_rows(in, ph, av);
         }
-        pr.m.apply_product(p, ph, av);
         const double sigma = dot(rh, av, n);
         if (!finite(sigma)) return done(kNonFiniteIterate, it, sigma);
         if (sigma == 0.0) {
@@ -118,21 +175,21 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             continue;
         }
         alpha = rho / sigma;
-        double ssq = 0.0;
-        for (int k = 1; k <= n; ++k) {
-            r[k] -= alpha * av[k];
-            xk(k) += alpha * ph[k];
-            ssq += r[k] * r[k];
-        }
-        const double snorm = std::sqrt(ssq);
+        // The half step s = r - alpha A M^-1 p (kept in r) and its square
+        // sum, worked out as the next application takes s; when s turns out
+        // to meet the tolerance but the true residual does not, the true
+        // residual replaces it and is preconditioned afresh.
+        HalfStep half{r, av, ph, pr.x.data(), alpha};
+        pr.m.apply_product_rows(half, ph, t);
+        const double snorm = std::sqrt(half.ssq);
         if (!finite(snorm)) return done(kNonFiniteIterate, it + 1, snorm);
         if (snorm <= lim) {
             res = true_residual(pr, t, ph);
             if (!finite(res)) return done(kNonFiniteIterate, it + 1, res);
             if (res <= s.zeta) return done(kConverged, it + 1, res);
             for (int k = 1; k <= n; ++k) r[k] = t[k];
+            pr.m.apply_product(r, ph, t);
         }
-        pr.m.apply_product(r, ph, t);
         double tt = 0.0, ts = 0.0;
         for (int k = 1; k <= n; ++k) {
             tt += t[k] * t[k];
@@ -141,11 +198,12 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
         if (!finite(tt) || !finite(ts)) return done(kNonFiniteIterate, it + 1, tt);
         if (tt == 0.0) return done(kBreakdown, it + 1, res);  // A M^-1 s = 0 with s not 0
         om = ts / tt;
-        double rsq = 0.0;
+        double rsq = 0.0, rhr = 0.0;
         for (int k = 1; k <= n; ++k) {
             xk(k) += om * ph[k];
             r[k] -= om * t[k];
             rsq += r[k] * r[k];
+            rhr += rh[k] * r[k];
         }
         ++it;
         const double rnorm = std::sqrt(rsq);
@@ -155,6 +213,9 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             if (!finite(res)) return done(kNonFiniteIterate, it, res);
             if (res <= s.zeta) return done(kConverged, it, res);
             for (int k = 1; k <= n; ++k) r[k] = t[k];
+        } else {
+            rho_next = rhr;
+            have_rho = true;
         }
         rho_prev = rho;
         fresh = om == 0.0;

@@ -69,14 +69,28 @@ public:
     // so that they run in the time the sweep waits for its own results.
     void apply_product(const double* in, double* out, double* y) const;
 
+    // The same with an input worked out row by row: in(k) returns row k of
+    // the vector to precondition and is called once for each row, in the
+    // order 1..n, before out is written (its earlier values are still there
+    // to read); in.values() is then that vector. (Defined in ssor_sweeps.hpp.)
+    template <class Input>
+    void apply_product_rows(Input& in, double* out, double* y) const;
+
+    // An input that is a vector already.
+    struct Given {
+        const double* v;
+        double operator()(int k) const { return v[k]; }
+        const double* values() const { return v; }
+    };
+
 private:
-    double forward_row(int k, const double* in, const double* out) const;
+    double forward_row(int k, double s, const double* out) const;
     double backward_row(int k, const double* out) const;
     void apply_full(const double* in, double* out) const;
-    template <bool WithProduct, bool Checked>
-    int sweeps(const double* in, double* out, double* y) const;
-    template <int S, bool Checked>
-    int forward_compact(const double* in, double* out) const;
+    template <bool WithProduct, bool Checked, class Input>
+    int sweeps(Input& in, double* out, double* y) const;
+    template <int S, bool Checked, class Input>
+    int forward_compact(Input& in, double* out) const;
     template <int S, int O, bool WithProduct, bool Checked>
     int backward_compact(double* out, double* y) const;
 
