@@ -341,23 +341,11 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
         return done(kBadArgument, 0, 0.0);
     if (work.size() < workspace_size(n, a.maxnz, s)) return done(kWorkTooSmall, 0, 0.0);
 
-    // The storage: the diagonal of row k in entry 1 with column k; the other
-    // entries with a column in 1..n other than k, or empty (coefficient 0).
-    const size_t nd = static_cast<size_t>(a.ndim);
-    for (int k = 1; k <= n; ++k) {
-        if (a.jcoef[k - 1] != k) return done(kBadArgument, 0, 0.0);
-        for (int m = 1; m < a.maxnz; ++m) {
-            const size_t e = static_cast<size_t>(k - 1) + static_cast<size_t>(m) * nd;
-            const std::int32_t col = a.jcoef[e];
-            if (col < 0 || col > n || col == k || (col == 0 && a.coef[e] != 0.0)) return done(kBadArgument, 0, 0.0);
-        }
-    }
-    for (int k = 1; k <= n; ++k)
-        if (!finite(a.coef[k - 1]) || a.coef[k - 1] == 0.0) return done(kBadDiagonal, 0, 0.0);
-    for (int m = 1; m < a.maxnz; ++m)
-        for (int k = 1; k <= n; ++k)
-            if (!finite(a.coef[static_cast<size_t>(k - 1) + static_cast<size_t>(m) * nd]))
-                return done(kNonFiniteInput, 0, 0.0);
+    // The storage is checked by the preconditioner's build, in its pass
+    // over it.
+    Ssor m;
+    std::int32_t* index = iwork.size() >= index_workspace_size(n, a.maxnz) ? iwork.data() : nullptr;
+    if (const int status = m.build(a, s.omega, work.data(), index); status != kConverged) return done(status, 0, 0.0);
     double bsq = 0.0;
     for (int k = 0; k < n; ++k) {
         if (!finite(rhs[static_cast<size_t>(k)]) || !finite(x[static_cast<size_t>(k)])) return done(kNonFiniteInput, 0, 0.0);
@@ -371,16 +359,14 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
         return done(kConverged, 0, 0.0);
     }
 
-    // Every vector starts at 0, whatever an earlier solve left in the work
-    // space, so that the sweeps never read a stale value. (The
-    // preconditioner's part is written by its build before it is read.)
-    const size_t need = workspace_size(n, a.maxnz, s);
-    for (size_t i = Ssor::workspace_size(n, a.maxnz); i < need; ++i) work[i] = 0.0;
-    Ssor m;
-    std::int32_t* index = iwork.size() >= index_workspace_size(n, a.maxnz) ? iwork.data() : nullptr;
-    if (m.build(a, s.omega, work.data(), index) != kConverged) return done(kBadDiagonal, 0, 0.0);
+    // Each vector is written before it is read, rows 1..n; entry 0 of every
+    // vector is kept at +0, whatever an earlier solve left in the work space
+    // (the sweeps and products read it for an empty entry, and the
+    // preconditioner's padding slots).
+    const size_t vectors = accelerator_vectors(s);
     const size_t np = static_cast<size_t>(n) + 1;
     Vectors v{work.data() + Ssor::workspace_size(n, a.maxnz), np};
+    for (size_t i = 0; i < vectors; ++i) v[i][0] = 0.0;
     const Problem pr{a, m, rhs, x, bnorm};
     if (s.accelerator == Accelerator::gmres) return gmres(pr, s, v, v[accelerator_vectors(s)]);
     return bicgstab(pr, s, v);

@@ -49,29 +49,33 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     mid_ = work + np;
     inv_[0] = 0.0;
     mid_[0] = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        const double d = a.coef[k - 1];
-        if (d == 0.0) return kBadDiagonal;
-        inv_[k] = omega / d;
-        mid_[k] = (2.0 - omega) * (d / omega);
-    }
     lcoef_ = ucoef_ = pcoef_ = nullptr;
     lcol_ = ucol_ = pcol_ = nullptr;
     lslots_ = uslots_ = lag_ = 0;
-    if (iwork == nullptr) return kConverged;
-    // Doubles after the diagonal factors: the row-by-row copy of all
-    // off-diagonal entries, then the lower and the upper slots (each at most
-    // off a row). Integers: their columns in the same order.
-    const std::size_t cap = off * static_cast<std::size_t>(n);
+    // One pass over the storage checks it, works out the diagonal factors
+    // and, with index work space, makes the row-by-row copy (doubles after
+    // the diagonal factors, integers from the start) and counts the nonzero
+    // couplings of each triangle. The checks: the diagonal of row k in
+    // entry 1 with column k, finite and not 0; the other entries finite,
+    // with a column in 1..n other than k, or empty (coefficient 0).
     double* pc = work + 2 * np;
     std::int32_t* pj = iwork;
+    bool bad_storage = false, bad_diagonal = false, not_finite = false;
     int nl = 0, nu = 0, lag = 0;
     for (int k = 1; k <= n; ++k) {
+        const double d = a.coef[k - 1];
+        bad_storage |= a.jcoef[k - 1] != k;
+        bad_diagonal |= !std::isfinite(d) || d == 0.0;
+        inv_[k] = omega / d;
+        mid_[k] = (2.0 - omega) * (d / omega);
         int l = 0, u = 0;
         for (std::size_t m = 1; m <= off; ++m) {
             const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
             const std::int32_t col = a.jcoef[e];
             const double c = a.coef[e];
+            bad_storage |= col < 0 || col > n || col == k || (col == 0 && c != 0.0);
+            not_finite |= !std::isfinite(c);
+            if (iwork == nullptr) continue;
             const std::size_t r = static_cast<std::size_t>(k - 1) * off + (m - 1);
             pc[r] = c;
             pj[r] = col;
@@ -86,6 +90,13 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
         nl = std::max(nl, l);
         nu = std::max(nu, u);
     }
+    if (bad_storage) return kBadArgument;
+    if (bad_diagonal) return kBadDiagonal;
+    if (not_finite) return kNonFiniteInput;
+    if (iwork == nullptr) return kConverged;
+    // The lower and the upper slots (each at most off a row) after the copy,
+    // filled from it.
+    const std::size_t cap = off * static_cast<std::size_t>(n);
     const std::size_t sl = static_cast<std::size_t>(nl), su = static_cast<std::size_t>(nu);
     double* lc = pc + cap;
     double* uc = lc + sl * static_cast<std::size_t>(n);
@@ -94,10 +105,9 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     for (int k = 1; k <= n; ++k) {
         const std::size_t row = static_cast<std::size_t>(k - 1);
         std::size_t l = 0, u = 0;
-        for (std::size_t m = 1; m <= off; ++m) {
-            const std::size_t e = row + m * nd;
-            const std::int32_t col = a.jcoef[e];
-            const double c = a.coef[e];
+        for (std::size_t m = 0; m < off; ++m) {
+            const std::int32_t col = pj[row * off + m];
+            const double c = pc[row * off + m];
             if (c == 0.0) continue;
             if (col < k) {
                 lc[row * sl + l] = c;

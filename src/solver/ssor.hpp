@@ -43,10 +43,13 @@ public:
     // Work space this preconditioner needs for n rows of maxnz entries.
     static constexpr std::size_t workspace_size(int n, int maxnz) { return ssor_workspace_size(n, maxnz); }
 
-    // Builds the preconditioner in `work` (workspace_size reals) and, when
-    // `iwork` holds index_workspace_size integers, its compact copies.
-    // Returns kBadDiagonal for a zero diagonal entry, else kConverged. The
-    // storage has been checked by the caller.
+    // Checks the storage and builds the preconditioner in `work`
+    // (workspace_size reals) and, when `iwork` holds index_workspace_size
+    // integers, its compact copies. Returns kBadArgument for storage that is
+    // not primary storage of a.n rows, else kBadDiagonal for a zero or
+    // non-finite diagonal entry, else kNonFiniteInput for a non-finite
+    // off-diagonal coefficient, else kConverged. The sizes have been checked
+    // by the caller.
     int build(const PrimaryMatrix& a, double omega, double* work, std::int32_t* iwork = nullptr);
 
     // y := A x, the same bits as matvec; x holds rows 0..n (entry 0 at +0),
