@@ -71,6 +71,8 @@ for line in sys.stdin:
         if re.search(rx, m.group(3)) and share[k] == 0.0:
             share[k] = float(m.group(1))
 print("           " + ", ".join(f"{k} {v:.1f}%" for k, v in share.items()))
+if all(v == 0.0 for v in share.values()):
+    print("           (perf resolved none of the three: the executable has no symbols or no build id it can match)")
 '
   fi
 }
