@@ -145,7 +145,7 @@ void BM_Coefficients(benchmark::State& state) {
     auto& hy = s.modvaskvarhydrol;
     auto& w = s.domwork;
     for (auto _ : state) {
-        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, d.heath, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
+        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
                       d.hbsd, hy.hw, d.masku, d.maskv, s.modiceuv.uat, s.modiceuv.vat, w.ud, w.vd, hy.fracgu,
                       hy.fracgv, w.uiz, w.viz, d.sih, d.siu, d.siv, c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind,
                       c.MASKC, 2);
@@ -344,7 +344,7 @@ void BM_GrownCoefficients(benchmark::State& state) {
     auto& hy = s.modvaskvarhydrol;
     auto& w = s.domwork;
     for (auto _ : state) {
-        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, d.heath, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
+        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
                       d.hbsd, hy.hw, d.masku, d.maskv, s.modiceuv.uat, s.modiceuv.vat, w.ud, w.vd, hy.fracgu,
                       hy.fracgv, w.uiz, w.viz, d.sih, d.siu, d.siv, c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind,
                       c.MASKC, 2);

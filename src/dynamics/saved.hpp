@@ -77,6 +77,10 @@ struct SetcoefsSaved {
     CellMap<double> G3;    // a quarter of the squared vertical-shear rate of the cell
     CellMap<double> VISC;  // 0.5 / cube root of the strain invariant
     double ZPOW2 = 0.0;    // exponent of the drag law, -(1 - 1/powb)/2
+    // 1 at the cells and corners whose viscosity coefficients the
+    // shelf-flow equations of the last call's unknowns use.
+    CellMap<i32> NEEDH;
+    FaceMap<i32> NEEDC;
 };
 
 // Hard-bed/till blend of the sliding coefficient at the faces before the

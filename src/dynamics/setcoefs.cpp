@@ -1,5 +1,6 @@
 #include "dynamics/setcoefs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,15 +37,15 @@ void fracpin(double& fpin, double x, double s) {
 }
 
 void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, FaceMap<double>& coefbu,
-              FaceMap<double>& coefbv, CellMap<double>& heath, const CellMap<i32>& maskh,
-              const CellMap<double>& arhap, const HaloMap<double>& hn1, const CellMap<double>& hbsd,
-              const CellMap<double>& hw, const FaceMap<i32>& masku, const FaceMap<i32>& maskv,
-              const FaceMap<double>& ua, const FaceMap<double>& va, const FaceMap<double>& ud,
-              const FaceMap<double>& vd, const FaceMap<double>& fracgu, const FaceMap<double>& fracgv,
-              const FaceMap<double>& uiz, const FaceMap<double>& viz, CellMap<double>& sih, FaceMap<double>& siu,
-              FaceMap<double>& siv, const FaceMap<double>& hu, const FaceMap<double>& hv,
-              const FaceMap<double>& crhu, const FaceMap<double>& crhv, const FaceMap<i32>& muind,
-              const FaceMap<i32>& mvind, const FaceMap<i32>& maskc, std::int32_t pass) {
+              FaceMap<double>& coefbv, const CellMap<i32>& maskh, const CellMap<double>& arhap,
+              const HaloMap<double>& hn1, const CellMap<double>& hbsd, const CellMap<double>& hw,
+              const FaceMap<i32>& masku, const FaceMap<i32>& maskv, const FaceMap<double>& ua,
+              const FaceMap<double>& va, const FaceMap<double>& ud, const FaceMap<double>& vd,
+              const FaceMap<double>& fracgu, const FaceMap<double>& fracgv, const FaceMap<double>& uiz,
+              const FaceMap<double>& viz, CellMap<double>& sih, FaceMap<double>& siu, FaceMap<double>& siv,
+              const FaceMap<double>& hu, const FaceMap<double>& hv, const FaceMap<double>& crhu,
+              const FaceMap<double>& crhv, const FaceMap<i32>& muind, const FaceMap<i32>& mvind,
+              const FaceMap<i32>& maskc, std::int32_t pass) {
     SetcoefsSaved& w = st.saved.setcoefs;
     const i32 powb = st.modbeddrag.powb;
     if (pass == 1) {
@@ -66,6 +67,30 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
     const int nj = st.modgridm.nj;
     const ModGridm& g = st.modgridm;
     const double gmin = st.modvaskgrid.gmin;
+
+    // The cells and corners whose coefficients the equations of the
+    // unknowns use: the u equation at face (i,j) those of cells i, i+1 of
+    // rows j-1..j+1 through the corners (i,j-1) and (i,j), the v equation
+    // likewise across the column.
+    w.NEEDH.fill(0);
+    w.NEEDC.fill(0);
+    const auto cells = [&](int i1, int i2, int j1, int j2) {
+        for (int jj = std::max(j1, 1); jj <= std::min(j2, nj); ++jj)
+            for (int ii = std::max(i1, 1); ii <= std::min(i2, ni); ++ii) w.NEEDH(ii, jj) = 1;
+    };
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (muind(i, j) > 0) {
+                w.NEEDC(i, j) = 1;
+                w.NEEDC(i, j - 1) = 1;
+                cells(i, i + 1, j - 1, j + 1);
+            }
+            if (mvind(i, j) > 0) {
+                w.NEEDC(i, j) = 1;
+                w.NEEDC(i - 1, j) = 1;
+                cells(i - 1, i + 1, j, j + 1);
+            }
+        }
 
     // Normal strain rates of the cells, shear strain rates at the corners,
     // vertical-shear rates at the faces.
@@ -89,23 +114,22 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         for (int i = 1; i <= ni; ++i)
             if (maskv(i, j) == 1) w.DVIZ(i, j) = viz(i, j) / hv(i, j);
 
-    // Cell values: shear and vertical-shear invariants, viscosity, heating,
-    // viscosity coefficient and membrane stress.
+    // Cell values: shear and vertical-shear invariants of every ice cell
+    // (the heating of the last call is worked out from them); viscosity,
+    // viscosity coefficient and membrane stress where the equations use
+    // them.
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
-            if (maskh(i, j) != 1) {
-                heath(i, j) = 0.0;
-                continue;
-            }
+            if (maskh(i, j) != 1) continue;
             w.G2(i, j) = 0.25 * (w.G2C(i - 1, j - 1) + w.G2C(i, j - 1) + w.G2C(i - 1, j) + w.G2C(i, j));
             const double du = 0.5 * (w.DUIZ(i - 1, j) + w.DUIZ(i, j));
             const double dv = 0.5 * (w.DVIZ(i, j - 1) + w.DVIZ(i, j));
             w.G3(i, j) = 0.25 * (du * du + dv * dv);
+            if (w.NEEDH(i, j) == 0) continue;
             const double g12 = w.G1(i, j) + w.G2(i, j);
             const double visc = 0.5 / std::cbrt(fmax2(g12 + w.G3(i, j), gmin));
             w.VISC(i, j) = visc;
             const double ap = arhap(i, j);
-            heath(i, j) = 2.0 * std::pow(g12, 2.0 / 3.0) / ap;
             coef1(i, j) = 2.0 * visc * fmax2(hn1(i, j), 0.01) / ap;
             const double t = 2.0 * visc / ap;
             sih(i, j) = g12 * (t * t);
@@ -113,12 +137,12 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
 
     for (int j = 1; j <= nj - 1; ++j)
         for (int i = 1; i <= ni - 1; ++i)
-            if (maskc(i, j) != 0)
+            if (maskc(i, j) != 0 && w.NEEDC(i, j) != 0)
                 coef2(i, j) = 0.125 * (coef1(i, j) + coef1(i + 1, j) + coef1(i, j + 1) + coef1(i + 1, j + 1));
 
-    // Basal drag. A sliding coefficient of 0 or less (no sliding, or an
-    // unusable value) is taken as the smallest of a grounded face, so that
-    // the drag stays finite.
+    // Basal drag of the faces with an unknown. A sliding coefficient of 0
+    // or less (no sliding, or an unusable value) is taken as the smallest of
+    // a grounded face, so that the drag stays finite.
     const double zpow2 = w.ZPOW2;
     // The exponents -1/powb and -(1 - 1/powb)/2 are real quotients.
     const double rpow = -1.0 / static_cast<double>(powb);
@@ -151,7 +175,7 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
     };
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni - 1; ++i) {
-            if (masku(i, j) != 1) {
+            if (masku(i, j) != 1 || muind(i, j) <= 0) {
                 coefbu(i, j) = 0.0;
             } else {
                 const double ub = ua(i, j) - ud(i, j);
@@ -164,7 +188,7 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         }
     for (int j = 1; j <= nj - 1; ++j)
         for (int i = 1; i <= ni; ++i) {
-            if (maskv(i, j) != 1) {
+            if (maskv(i, j) != 1 || mvind(i, j) <= 0) {
                 coefbv(i, j) = 0.0;
             } else {
                 const double vb = va(i, j) - vd(i, j);
@@ -174,6 +198,30 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
                                     i, j, crhv(i, j), ub, vb);
             }
             siv(i, j) = mvind(i, j) > 0 ? 0.5 * (sih(i, j) + sih(i, j + 1)) : 0.0;
+        }
+}
+
+void setcoefs_heating(ModelState& st, CellMap<double>& heath, CellMap<double>& sih, const CellMap<i32>& maskh,
+                      const CellMap<double>& arhap) {
+    SetcoefsSaved& w = st.saved.setcoefs;
+    const int ni = st.modgridm.ni;
+    const int nj = st.modgridm.nj;
+    const double gmin = st.modvaskgrid.gmin;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (maskh(i, j) != 1) {
+                heath(i, j) = 0.0;
+                continue;
+            }
+            const double g12 = w.G1(i, j) + w.G2(i, j);
+            const double ap = arhap(i, j);
+            heath(i, j) = 2.0 * std::pow(g12, 2.0 / 3.0) / ap;
+            // The cells the last call's equations used have theirs already.
+            if (w.NEEDH(i, j) != 0) continue;
+            const double visc = 0.5 / std::cbrt(fmax2(g12 + w.G3(i, j), gmin));
+            w.VISC(i, j) = visc;
+            const double t = 2.0 * visc / ap;
+            sih(i, j) = g12 * (t * t);
         }
 }
 
