@@ -41,6 +41,15 @@ struct FaceVel {
     double& uiz;
 };
 
+// t2 raised to an exponent of the sliding law. The exponents 1 and 0 of the
+// cubic law (powb = 3) give t2 itself and 1, what the power function
+// returns for them bit for bit, without its cost.
+inline double slide_power(double t2, double e) {
+    if (e == 0.0) return 1.0;
+    if (e == 1.0 && !std::isnan(t2)) return t2;
+    return std::pow(t2, e);
+}
+
 // Coefficients of face k of the line (E, F, G, FLUX, UBSP, UBSM) and its
 // velocities: the linearised deformational flux, plus the linearised
 // sliding flux with the upwind grounding-line flux, or the upwind flux of
@@ -65,8 +74,8 @@ void face_coefficients(IcestepSaved& s, int k, const FaceData& f, double e1, dou
 
     if (!f.unknown) {
         // Shallow-ice sliding u = -crh |tau|^(powb-1) tau with |tau|^2 = t2.
-        const double p1 = std::pow(t2, e1);
-        const double p2 = std::pow(t2, e2);
+        const double p1 = slide_power(t2, e1);
+        const double p2 = slide_power(t2, e2);
         const double cs = f.crh * p1;
         const double ds = (e1 * (tau * tau) * 2.0 * f.crh * p2 + cs) * h;
         const double cxs = f.sperp * e1 * h * tau * f.tperp * 2.0 * f.crh * p2;
