@@ -1,5 +1,5 @@
 // The vertical integral tables against the exact integrals of a piecewise
-// constant flow factor, and the layer flow factor: reset, table index
+// constant flow factor, their column values alone, and the layer flow factor: reset, table index
 // (melting point, halves, clamping, NaN), hot columns, enhancements, cells
 // without ice, and the first-call lines (gfortran's own bytes,
 // tests/fortran/dynamics_kernel_lines.f90).
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -111,6 +112,31 @@ TEST_F(SatableDyn, TablesAreTheIntegralsOfTheLayerFactors) {
                 EXPECT_NEAR(t->s3b(i, j, k), (*arh)(i, j, k) * a2, 1e-14 * (*arh)(i, j, k));
             }
         }
+}
+
+TEST_F(SatableDyn, ColumnValuesAloneAreLevelZeroOfTheTables) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(1e-17, 5e-16);
+    for (int k = 1; k <= 12; ++k)
+        for (int j = 1; j <= 5; ++j)
+            for (int i = 1; i <= 6; ++i) (*arh)(i, j, k) = u(rng);
+    run();
+    // A fresh state: the first call sets up the layer integrals itself.
+    auto fresh = dyn_state(6, 5);
+    auto c = std::make_unique<std::array<ice::CellMap<double>, 4>>();
+    for (auto& m : *c) m.fill(-7.0);
+    auto& [s1a0, s1b0, s2a0, s2b0] = *c;
+    ice::satable_dyn_columns(*fresh, s1a0, s1b0, s2a0, s2b0, *arh);
+    for (int j = 1; j <= 5; ++j)
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(s1a0(i, j), t->s1a(i, j, 0));
+            EXPECT_EQ(s1b0(i, j), t->s1b(i, j, 0));
+            EXPECT_EQ(s2a0(i, j), t->s2a(i, j, 0));
+            EXPECT_EQ(s2b0(i, j), t->s2b(i, j, 0));
+        }
+    // Only the active cells are written.
+    EXPECT_EQ(s1a0(7, 1), -7.0);
+    EXPECT_EQ(s2b0(1, 6), -7.0);
 }
 
 TEST_F(SatableDyn, ChangeBelowALevelShowsOnlyInTheIntegralsAbove) {

@@ -338,13 +338,19 @@ TEST_F(Setcoefs, EquationsOfAFewUnknownsReadTheCoefficientsOfEveryFaceAnUnknown)
         // next to them.
         for (int j = 1; j <= kNj; ++j)
             for (int i = 1; i <= kNi; ++i) {
-                if (x->muind(i, j) == 0) EXPECT_EQ(x->coefbu(i, j), 0.0) << i << "," << j;
-                if (x->mvind(i, j) == 0) EXPECT_EQ(x->coefbv(i, j), 0.0) << i << "," << j;
+                if (x->muind(i, j) == 0) {
+                    EXPECT_EQ(x->coefbu(i, j), 0.0) << i << "," << j;
+                }
+                if (x->mvind(i, j) == 0) {
+                    EXPECT_EQ(x->coefbv(i, j), 0.0) << i << "," << j;
+                }
                 bool next = false;
                 for (const auto& f : c.faces)
                     next = next || (f.u ? (i >= f.i && i <= f.i + 1 && std::abs(j - f.j) <= 1)
                                         : (j >= f.j && j <= f.j + 1 && std::abs(i - f.i) <= 1));
-                if (!next) EXPECT_EQ(x->coef1(i, j), 0.0) << i << "," << j;
+                if (!next) {
+                    EXPECT_EQ(x->coef1(i, j), 0.0) << i << "," << j;
+                }
             }
         // Heating and membrane stress of every cell as with every face an
         // unknown.

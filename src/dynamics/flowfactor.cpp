@@ -1,5 +1,6 @@
 #include "dynamics/flowfactor.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -77,6 +78,36 @@ void integrate_row(const ModVaskgrid& g, const HalfTable& d1, const HalfTable& d
     }
 }
 
+// The whole-column values (level 0) of one set of tables for row j: the
+// sums of integrate_row, in its order, without keeping the levels.
+void integrate_row_column(const ModVaskgrid& g, const HalfTable& d1, const HalfTable& d2, CellMap<double>& s10,
+                          CellMap<double>& s20, const CellLay& a, int ni, int j) {
+    std::array<double, kCell.hi + 1> s1{}, s2{};
+    for (int i = 1; i <= ni; ++i) {
+        s1[i] = a(i, j, NLEV) * d1(NLEV, 2);
+        s2[i] = a(i, j, NLEV) * d2(NLEV, 2);
+    }
+    for (int k = NLEV - 1; k >= 1; --k) {
+        const double d1u = d1(k + 1, 1), d1l = d1(k, 2);
+        const double d2u = d2(k + 1, 1), d2l = d2(k, 2);
+        const double zu = g.zeta(k + 1) - g.zetah(k);
+        const double zl = g.zetah(k) - g.zeta(k);
+        for (int i = 1; i <= ni; ++i) {
+            const double ak = a(i, j, k), ak1 = a(i, j, k + 1);
+            const double s1below = s1[i];
+            const double s1k = s1below + d1u * ak1 + d1l * ak;
+            s1[i] = s1k;
+            s2[i] = s2[i] + s1below * zu + ak1 * d2u + s1k * zl - ak * d2l;
+        }
+    }
+    const double z0 = g.zeta(1) - g.zetah(0);
+    for (int i = 1; i <= ni; ++i) {
+        const double s11 = s1[i];
+        s10(i, j) = s11 + d1(1, 1) * a(i, j, 1);
+        s20(i, j) = s2[i] + s11 * z0 + a(i, j, 1) * d2(1, 1);
+    }
+}
+
 void say(std::string_view text) { fio::write_list(fio::kStdout, {text}); }
 
 // Refreshes the cube-root entry n for the rate factor ar when it no longer
@@ -106,6 +137,22 @@ void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, Cel
     for (int j = 1; j <= nj; ++j) {
         integrate_row(g, c.DZPOW1A, c.DZPOW2A, c.DZPOW3A, s1a, s2a, s3a, arh, ni, j);
         integrate_row(g, c.DZPOW1B, c.DZPOW2B, c.DZPOW3B, s1b, s2b, s3b, arh, ni, j);
+    }
+}
+
+void satable_dyn_columns(ModelState& st, CellMap<double>& s1a0, CellMap<double>& s1b0, CellMap<double>& s2a0,
+                         CellMap<double>& s2b0, const CellLay& arh) {
+    SatableDynSaved& c = st.saved.satable_dyn;
+    const ModVaskgrid& g = st.modvaskgrid;
+    if (c.ISTART == 1) {
+        layer_constants(g, c);
+        c.ISTART = 0;
+    }
+    const int ni = st.modgridm.ni;
+    const int nj = st.modgridm.nj;
+    for (int j = 1; j <= nj; ++j) {
+        integrate_row_column(g, c.DZPOW1A, c.DZPOW2A, s1a0, s2a0, arh, ni, j);
+        integrate_row_column(g, c.DZPOW1B, c.DZPOW2B, s1b0, s2b0, arh, ni, j);
     }
 }
 

@@ -33,6 +33,12 @@ struct ModelState;
 void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, CellVask& s1b, CellVask& s2b,
                  CellLay& s3b, const CellLay& arh);
 
+// Level 0 of s1a, s1b, s2a, s2b alone (the whole-column values, all that the
+// core reads of the tables), bit for bit those of satable_dyn, for every
+// active cell.
+void satable_dyn_columns(ModelState& st, CellMap<double>& s1a0, CellMap<double>& s1b0, CellMap<double>& s2a0,
+                         CellMap<double>& s2b0, const CellLay& arh);
+
 // Layer flow factors of the cells with ice from the thickness h and the
 // VASK-level temperatures tvask (degrees C). When modvaskvartherm.ifarhreset
 // is 1 every active cell is first reset to the melting-point rate factor and

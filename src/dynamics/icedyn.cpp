@@ -248,14 +248,9 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
     d.siv.fill(0.0);
     d.sih.fill(0.0);
 
-    satable_dyn(st, c.S1A, c.S2A, c.S3A, c.S1B, c.S2B, c.S3B, st.modvaskvartherm.arh);
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            c.S1A0(i, j) = c.S1A(i, j, 0);
-            c.S1B0(i, j) = c.S1B(i, j, 0);
-            c.S2A0(i, j) = c.S2A(i, j, 0);
-            c.S2B0(i, j) = c.S2B(i, j, 0);
-        }
+    // Of the vertical integral tables the core reads only the whole-column
+    // values.
+    satable_dyn_columns(st, c.S1A0, c.S1B0, c.S2A0, c.S2B0, st.modvaskvartherm.arh);
 
     clear_outer_ring(Hn1, ni, nj);
     int nice = 0;

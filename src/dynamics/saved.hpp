@@ -247,9 +247,7 @@ struct IcedynSaved {
     CellMap<double> THETAU, THETAV;  // buttressing factors (-1 off the ocean mask)
     CellMap<double> BUDGNEG;         // m/yr; mass-balance deficit
 
-    CellVask S1A, S2A, S1B, S2B;  // vertical integral tables on the 14 levels
-    CellLay S3A, S3B;             // layer means for the strain heating
-    CellMap<double> S1A0, S1B0, S2A0, S2B0;  // whole-column values (level 0)
+    CellMap<double> S1A0, S1B0, S2A0, S2B0;  // whole-column values (level 0) of the vertical integral tables
 
     HaloMap<double> H0, H1, H1PREV;  // m; start, new and previous-pass new thickness
 
