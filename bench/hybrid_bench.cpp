@@ -27,6 +27,7 @@
 #include <string>
 
 #include "driver/harlin.hpp"
+#include "dynamics/basecoef.hpp"
 #include "dynamics/calctop.hpp"
 #include "dynamics/hybridicestep.hpp"
 #include "dynamics/icedynorv.hpp"
@@ -378,6 +379,22 @@ void BM_GrownThicknessStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrownThicknessStep)->Unit(benchmark::kMillisecond);
+
+void BM_GrownBasecoef(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    auto& s = *g.work;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::basecoef(s, w.Hn1, w.hb, w.tvask, w.tvask, s.modcorevar.sealev, s.modcorevar.delt, 111);
+        benchmark::DoNotOptimize(s.modvaskvarhydrol.crhu);
+    }
+}
+BENCHMARK(BM_GrownBasecoef)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
