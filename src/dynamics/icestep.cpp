@@ -325,15 +325,21 @@ void tridia_i(ModelState& st, int n, std::span<const double> sub, std::span<doub
             a(m) = a(m) < 0.0 ? -1e-6 : 1e-6;
         }
     }
+    // The eliminated diagonal with the super-diagonal ratio and the
+    // eliminated right-hand side, row by row in one pass: the two divisions
+    // of a row do not wait for each other.
     t.S(1) = a(1);
     t.R(1) = b(1) / t.S(1);
+    t.Y(1) = f(1) / t.S(1);
     for (int m = 2; m <= n - 1; ++m) {
         t.S(m) = a(m) - c(m) * t.R(m - 1);
         t.R(m) = b(m) / t.S(m);
+        t.Y(m) = (f(m) - c(m) * t.Y(m - 1)) / t.S(m);
     }
-    if (n >= 2) t.S(n) = a(n) - c(n) * t.R(n - 1);
-    t.Y(1) = f(1) / t.S(1);
-    for (int m = 2; m <= n; ++m) t.Y(m) = (f(m) - c(m) * t.Y(m - 1)) / t.S(m);
+    if (n >= 2) {
+        t.S(n) = a(n) - c(n) * t.R(n - 1);
+        t.Y(n) = (f(n) - c(n) * t.Y(n - 1)) / t.S(n);
+    }
     x[static_cast<std::size_t>(n - 1)] = t.Y(n);
     for (int m = n - 1; m >= 1; --m) {
         x[static_cast<std::size_t>(m - 1)] = t.Y(m) - t.R(m) * x[static_cast<std::size_t>(m)];
