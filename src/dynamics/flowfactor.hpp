@@ -28,8 +28,9 @@ struct ModelState;
 //                   half-layer (level 0 holds the whole-column values)
 //   s3a(k), s3b(k)  mean over layer k of a zeta^4, a zeta^2
 // The per-layer integrals of the grid are computed on the first call of the
-// run (modvaskgrid must be set up by then) and kept. The core and the
-// three-dimensional velocities each call it with tables of their own.
+// run (modvaskgrid must be set up by then) and kept. The three-dimensional
+// velocities call it with tables of their own; the core needs only the
+// column values (satable_dyn_columns).
 void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, CellVask& s1b, CellVask& s2b,
                  CellLay& s3b, const CellLay& arh);
 
