@@ -29,6 +29,7 @@
 #include "driver/harlin.hpp"
 #include "dynamics/basecoef.hpp"
 #include "dynamics/calctop.hpp"
+#include "dynamics/flowfactor.hpp"
 #include "dynamics/hybridicestep.hpp"
 #include "dynamics/icedynorv.hpp"
 #include "dynamics/icestep.hpp"
@@ -395,6 +396,41 @@ void BM_GrownBasecoef(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrownBasecoef)->Unit(benchmark::kMillisecond);
+
+// The column values of the vertical integral tables that the core reads, on
+// their own and (Tables) through the whole tables with their levels and
+// layer means, as the three-dimensional velocities work them out.
+void BM_GrownColumnIntegrals(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    auto& s = *g.work;
+    auto& c = s.saved.icedyn;
+    for (auto _ : state) {
+        ice::satable_dyn_columns(s, c.S1A0, c.S1B0, c.S2A0, c.S2B0, s.modvaskvartherm.arh);
+        benchmark::DoNotOptimize(c.S2B0);
+    }
+}
+BENCHMARK(BM_GrownColumnIntegrals)->Unit(benchmark::kMillisecond);
+
+void BM_GrownTables(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    auto& s = *g.work;
+    auto& t = s.saved.vaskcompuv;
+    for (auto _ : state) {
+        ice::satable_dyn(s, t.S1A, t.S2A, t.S3A, t.S1B, t.S2B, t.S3B, s.modvaskvartherm.arh);
+        benchmark::DoNotOptimize(t.S2B);
+    }
+}
+BENCHMARK(BM_GrownTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
