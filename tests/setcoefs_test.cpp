@@ -172,6 +172,44 @@ TEST_F(Setcoefs, StrainRateInvariantsWorkedOutByHand) {
     EXPECT_EQ(in->heath(4, 4), 0.0);  // the heating takes the horizontal strain only
 }
 
+TEST_F(Setcoefs, RowsOfAnOddNumberOfCells) {
+    // Neighbours along a row are worked out two by two, the last one of an
+    // odd row alone: every cell and face of a 7 x 5 grid, by hand as above.
+    constexpr int ni = 7, nj = 5;
+    auto s = dyn_state(ni, nj, kDx);
+    auto x = std::make_unique<Inputs>();
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            x->maskh(i, j) = 1;
+            x->arhap(i, j) = 4e-6;
+            x->h(i, j) = 1000.0;
+            if (i < ni) x->masku(i, j) = 1;
+            if (j < nj) x->maskv(i, j) = 1;
+            if (i < ni && j < nj) x->maskc(i, j) = 1;
+        }
+    const double e = 1e-3, gs = 2e-4;
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            x->ua(i, j) = e * kDx * i + gs * kDx * j;  // stretching and simple shear
+            x->va(i, j) = -e * kDx * j;
+            x->hu(i, j) = x->hv(i, j) = 1000.0;
+            x->uiz(i, j) = x->viz(i, j) = 30.0;
+        }
+    run_on(*s, *x, 1);
+    const auto& w = s->saved.setcoefs;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) EXPECT_DOUBLE_EQ(w.G1(i, j), e * e) << i << "," << j;
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni - 1; ++i) EXPECT_DOUBLE_EQ(w.G2C(i, j), 0.25 * gs * gs) << i << "," << j;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni - 1; ++i) EXPECT_EQ(w.DUIZ(i, j), 30.0 / 1000.0) << i << "," << j;
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni; ++i) EXPECT_EQ(w.DVIZ(i, j), 30.0 / 1000.0) << i << "," << j;
+    EXPECT_EQ(w.G1(ni + 1, 1), 0.0);
+    EXPECT_EQ(w.DUIZ(ni, 1), 0.0);
+    EXPECT_EQ(w.DVIZ(1, nj), 0.0);
+}
+
 TEST_F(Setcoefs, DragOfGroundedFloatingPinnedAndPartlyGroundedFaces) {
     for (int j = 0; j <= 160; ++j)
         for (int i = 0; i <= 160; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dynamics/basecoef.hpp"
@@ -19,6 +20,25 @@ constexpr double kSpeed2Min = 0.09;   // (m/yr)^2; the drag is taken at 0.3 m/yr
 // argument when one is NaN.
 inline double fmax2(double a, double b) { return std::fmax(a, b); }
 inline double fmin2(double a, double b) { return std::fmin(a, b); }
+
+// Two doubles side by side, worked on lane by lane with the same operations
+// as one double.
+using V2 = double __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline V2 splat2(double x) { return V2{x, x}; }
+
+// f2(i) on the pairs i, i+1 of lo..hi in turn, f1(i) on a last index left
+// alone.
+template <typename F2, typename F1>
+inline void pairs(int lo, int hi, F2 f2, F1 f1) {
+    int i = lo;
+    for (; i + 1 <= hi; i += 2) f2(i);
+    for (; i <= hi; ++i) f1(i);
+}
 
 }  // namespace
 
@@ -93,26 +113,60 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         }
 
     // Normal strain rates of the cells, shear strain rates at the corners,
-    // vertical-shear rates at the faces.
+    // vertical-shear rates at the faces: two neighbours along a row side by
+    // side, each value kept where its mask is on.
+    const auto keep = [](double& to, bool on, double v) {
+        if (on) to = v;
+    };
     for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            if (maskh(i, j) != 1) continue;
+        pairs(1, ni, [&](int i) {
+            const bool on0 = maskh(i, j) == 1, on1 = maskh(i + 1, j) == 1;
+            if (!on0 && !on1) return;
+            const V2 exx = (load2(&ua(i, j)) - load2(&ua(i - 1, j))) / load2(&g.dxg(i, j));
+            const V2 eyy = (load2(&va(i, j)) - load2(&va(i, j - 1))) / load2(&g.dyg(i, j));
+            const V2 r = (exx + eyy) * exx + eyy * eyy;
+            keep(w.G1(i, j), on0, r[0]);
+            keep(w.G1(i + 1, j), on1, r[1]);
+        }, [&](int i) {
+            if (maskh(i, j) != 1) return;
             const double exx = (ua(i, j) - ua(i - 1, j)) / g.dxg(i, j);
             const double eyy = (va(i, j) - va(i, j - 1)) / g.dyg(i, j);
             w.G1(i, j) = (exx + eyy) * exx + eyy * eyy;
-        }
+        });
     for (int j = 1; j <= nj - 1; ++j)
-        for (int i = 1; i <= ni - 1; ++i) {
-            if (maskc(i, j) == 0) continue;
+        pairs(1, ni - 1, [&](int i) {
+            const bool on0 = maskc(i, j) != 0, on1 = maskc(i + 1, j) != 0;
+            if (!on0 && !on1) return;
+            const V2 e = (load2(&ua(i, j + 1)) - load2(&ua(i, j))) / load2(&g.dyc(i, j)) +
+                         (load2(&va(i + 1, j)) - load2(&va(i, j))) / load2(&g.dxc(i, j));
+            const V2 r = splat2(0.25) * (e * e);
+            keep(w.G2C(i, j), on0, r[0]);
+            keep(w.G2C(i + 1, j), on1, r[1]);
+        }, [&](int i) {
+            if (maskc(i, j) == 0) return;
             const double e = (ua(i, j + 1) - ua(i, j)) / g.dyc(i, j) + (va(i + 1, j) - va(i, j)) / g.dxc(i, j);
             w.G2C(i, j) = 0.25 * (e * e);
-        }
+        });
     for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni - 1; ++i)
+        pairs(1, ni - 1, [&](int i) {
+            const bool on0 = masku(i, j) == 1, on1 = masku(i + 1, j) == 1;
+            if (!on0 && !on1) return;
+            const V2 r = load2(&uiz(i, j)) / load2(&hu(i, j));
+            keep(w.DUIZ(i, j), on0, r[0]);
+            keep(w.DUIZ(i + 1, j), on1, r[1]);
+        }, [&](int i) {
             if (masku(i, j) == 1) w.DUIZ(i, j) = uiz(i, j) / hu(i, j);
+        });
     for (int j = 1; j <= nj - 1; ++j)
-        for (int i = 1; i <= ni; ++i)
+        pairs(1, ni, [&](int i) {
+            const bool on0 = maskv(i, j) == 1, on1 = maskv(i + 1, j) == 1;
+            if (!on0 && !on1) return;
+            const V2 r = load2(&viz(i, j)) / load2(&hv(i, j));
+            keep(w.DVIZ(i, j), on0, r[0]);
+            keep(w.DVIZ(i + 1, j), on1, r[1]);
+        }, [&](int i) {
             if (maskv(i, j) == 1) w.DVIZ(i, j) = viz(i, j) / hv(i, j);
+        });
 
     // Cell values: shear and vertical-shear invariants of every ice cell
     // (the heating of the last call is worked out from them); viscosity,
