@@ -9,6 +9,7 @@
 #include "state/modelstate.hpp"
 #include "state/numeric.hpp"
 #include "state/stats.hpp"
+#include "thermo/thickgroup.hpp"
 
 namespace ice {
 
@@ -128,7 +129,7 @@ void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& 
 // Thin column (i,j): fixed profiles for the ice levels, then one implicit
 // conduction step of the full dt for the bed levels under the new base.
 void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>& h, double D, bool floating,
-                 int i, int j, int ki, double dt, double rhocb) {
+                 int i, int j, int ki) {
     ThermoSaved& sv = st.saved.thermo;
     const TempColumn T{&st.modicetherm.tit(i, j, 1)};
     const double H = h(i, j);
@@ -170,9 +171,10 @@ void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>
     }
 
     ColumnVec& r = sv.TMTRX4;
-    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = st.modbedtherm.dsz(p) * rhocb / dt * T[NCZ + p];
+    const BedChain& bc = sv.ROWS.THIN;
+    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = bc.store[p] * T[NCZ + p];
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
-    sv.NANKEPT += solvbmtrx(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
+    sv.NANKEPT += solvbmtrx_chain(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, bc, r, i, j);
 }
 
 // What the thick columns of one call share.
@@ -337,70 +339,210 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
     end_column(st, s, L, j, itsub);
 }
 
-constexpr int kMaxGroup = 4;  // neighbouring thick columns worked side by side at most
+constexpr int kMaxGroup = kGroupLanes;  // neighbouring thick columns worked side by side at most
 
-// Thick columns i..i+count-1 of row j in sub-step itsub (count 2..4; ntn
-// nested steps before the cap; only the first may write the "ntn too big"
-// line), worked side by side: their nested steps advance together, the
-// solves of a step run at once, and the lines and counters that follow from
-// their solves come afterwards in column order, as from thick_column for
-// each in turn. The columns share nothing within the sub-step: all read the
-// row window of the start of the sub-step, and each writes only its own
-// column.
-void thick_group(ModelState& st, StepArgs& s, const bool* floating, int i, int j, int itsub, int count,
-                 const std::int32_t* ntn) {
-    ThermoSaved& sv = st.saved.thermo;
-    ColumnGroupWork& gw = sv.GROUP;
-    TempField& T = st.modicetherm.tit;
-    ColumnLaneWork* work[kMaxGroup - 1] = {&gw.LANE0, &gw.LANE1, &gw.LANE2};
-    for (int q = 0; q + 1 < count; ++q)
-        for (int k = NCZ + 1; k <= NCFZ; ++k) {
-            work[q]->A(k) = st.modtmtrx.tmtrx1(k);
-            work[q]->C(k) = st.modtmtrx.tmtrx3(k);
+// Which build of the thick-group kernel runs: the AVX2 one where the
+// processor has it, unless the state asks for another (ThermoSaved::COLUMNS).
+enum ColumnPath : i32 { kPathAuto = 0, kPathSingle = 1, kPathPortable = 2, kPathAvx2 = 3 };
+
+ColumnPath column_path(ThermoSaved& sv) {
+    if (sv.COLUMNS == kPathAuto) sv.COLUMNS = thick_group_avx2_available() ? kPathAvx2 : kPathPortable;
+    if (sv.COLUMNS == kPathAvx2 && !thick_group_avx2_available()) sv.COLUMNS = kPathPortable;
+    return static_cast<ColumnPath>(sv.COLUMNS);
+}
+
+// The values of the nested steps of a column with ntn steps in each of the
+// ntsub sub-steps of this call that depend only on their length dt/M.
+const StepLength& step_length(ModelState& st, ThickRowWork& rw, std::int32_t ntn, const StepArgs& s) {
+    StepLength& sl = rw.LEN[ntn];
+    if (rw.LENSET[ntn] == 1) return sl;
+    const auto& mx = st.modtmtrx;
+    const double dtn = s.dt / static_cast<double>(ntn * s.ntsub);
+    sl.dtn = dtn;
+    sl.rdtn = 1.0 / dtn;
+    sl.q75 = 0.75 / dtn;
+    sl.q25 = 0.25 / dtn;
+    for (int p = 1; p <= NTBZ; ++p) {
+        const int k = NCZ + p;
+        sl.store[p] = st.modbedtherm.dsz(p) * s.rhocb / dtn;
+        sl.bedb[k] = mx.tmtr13(k) + sl.store[p];
+    }
+    double gl = mx.tmtrx3(NCZ + 1) / sl.bedb[NCZ + 1];
+    sl.heldg[NCZ + 1] = gl;
+    for (int k = NCZ + 2; k <= NCFZ - 1; ++k) {
+        sl.heldp[k] = sl.bedb[k] - gl * mx.tmtrx1(k);
+        gl = mx.tmtrx3(k) / sl.heldp[k];
+        sl.heldg[k] = gl;
+    }
+    sl.heldp[NCFZ] = sl.bedb[NCFZ] - gl * mx.tmtrx1(NCFZ);
+    rw.LENSET[ntn] = 1;
+    return sl;
+}
+
+// Row r of the temperatures at the start of the sub-step into its slot of
+// the window: levels 2..65 of columns 0..ni+1, level 65 the mean of the
+// basal half cell.
+void load_window_row(ThickRowWork& rw, const TempField& T, int r, int ni) {
+    RowBuffer& X = rw.WIN[r % 5];
+    for (int k = 2; k <= NCZ; ++k) {
+        const double* src = &T(0, r, k);
+        double* dst = X[k - 2] + 2;
+        for (int c = 0; c <= ni + 1; ++c) dst[c] = src[c];
+    }
+    double* x65 = X[NCZ - 2] + 2;
+    const double* x64 = X[NCZ - 3] + 2;
+    for (int c = 0; c <= ni + 1; ++c) x65[c] = 0.75 * x65[c] + 0.25 * x64[c];
+}
+
+// Moves the window down to row j: the window holds rows j-2..j+2 (rows
+// outside 1..nj replaced by the nearest of rows 1 and nj) as they stood at
+// the start of the sub-step, each row read once, two rows before its own
+// columns are worked; the current row gets its pads (columns -1 and 0 take
+// column 1, columns ni+1 and ni+2 column ni, the inner two at level 65 as
+// the basal half cell's mean).
+void prepare_window(ThickRowWork& rw, const TempField& T, int ni, int nj, int j) {
+    if (j == 1) {
+        load_window_row(rw, T, 1, ni);
+        if (nj >= 2) load_window_row(rw, T, 2, ni);
+        if (nj >= 3) load_window_row(rw, T, 3, ni);
+        rw.VSROW = -1;
+    } else if (j + 2 <= nj) {
+        load_window_row(rw, T, j + 2, ni);
+    }
+    RowBuffer& X = rw.WIN[j % 5];
+    for (int k = 2; k <= NCZ; ++k) {
+        double* x = X[k - 2] + 2;
+        x[-1] = x[0] = T(1, j, k);
+        x[ni + 1] = x[ni + 2] = T(ni, j, k);
+    }
+    for (const int c : {0, ni + 1}) X[NCZ - 2][c + 2] = 0.75 * X[NCZ - 2][c + 2] + 0.25 * X[NCZ - 3][c + 2];
+}
+
+// Face velocities of row j at the time fraction fp (the start of the
+// sub-step), levels 2..65 (65 the basal half cell's 0.75/0.25 mean): the x
+// faces 0..ni, and the y faces south of the row times their metric factor;
+// the y faces north of the row are the south faces of row j-1 when that
+// row worked them out at the same time fraction.
+void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double fp, int j) {
+    const int ni = st.modgridm.ni;
+    const double gp = 1.0 - fp;
+    const int kb = NCZ;
+    for (int k = 2; k <= kb; ++k) {
+        const double *uo = &s.uold(0, j, k), *un = &s.u(0, j, k);
+        double* d = rw.UF[k - 2] + 2;
+        for (int f = 0; f <= ni; ++f) d[f] = gp * uo[f] + fp * un[f];
+    }
+    {
+        double* d = rw.UF[kb - 2] + 2;
+        const double* d64 = rw.UF[kb - 3] + 2;
+        for (int f = 0; f <= ni; ++f) d[f] = 0.75 * d[f] + 0.25 * d64[f];
+    }
+    auto yfaces = [&](int half, int jf) {
+        const double sf = st.modgridm.sinp(jf);
+        for (int k = 2; k <= kb - 1; ++k) {
+            const double *vo = &s.vold(0, jf, k), *vn = &s.v(0, jf, k);
+            double* d = rw.VF[half][k - 2] + 2;
+            for (int f = 1; f <= ni; ++f) d[f] = (gp * vo[f] + fp * vn[f]) * sf;
         }
-    auto lane_of = [&](int q) {
-        if (q + 1 == count) return single_lane(st, i + q, floating[q]);
-        ColumnLaneWork& w = *work[q];
-        return ThickLane{i + q, floating[q], w.A, w.B, w.C, w.R, w.W,
-                         ColumnTerms{w.CIRYDZ2, w.TKPI, w.ADVX, w.ADVY}};
+        const double *vo = &s.vold(0, jf, kb), *vn = &s.v(0, jf, kb);
+        double* d = rw.VF[half][kb - 2] + 2;
+        const double* d64 = rw.VF[half][kb - 3] + 2;
+        for (int f = 1; f <= ni; ++f) d[f] = 0.75 * ((gp * vo[f] + fp * vn[f]) * sf) + 0.25 * d64[f];
     };
-    // Lanes past count only stand in (a ThickLane holds references).
-    ThickLane L[kMaxGroup] = {lane_of(0), lane_of(1 % count), lane_of(2 % count), lane_of(3 % count)};
-    start_column(st, s, L[0], j, itsub);
-    L[0].ntn = capped_nested_steps(st, s, ntn[0], i, j);
-    std::int32_t nmax = L[0].ntn;
-    for (int q = 1; q < count; ++q) {
-        start_column(st, s, L[q], j, itsub);
-        L[q].ntn = std::min(ntn[q], kMaxNested);
-        nmax = std::max(nmax, L[q].ntn);
+    if (rw.VSROW == j - 1 && rw.VSFP == fp) {
+        rw.VS = 1 - rw.VS;  // the south faces of row j-1 are the north faces of row j
+    } else {
+        yfaces(1 - rw.VS, j - 1);
     }
+    yfaces(rw.VS, j);
+    rw.VSROW = j;
+    rw.VSFP = fp;
+}
 
-    double Tsi[kMaxGroup] = {0.0, 0.0, 0.0, 0.0};
-    for (std::int32_t n = 1; n <= nmax; ++n) {
-        ColumnLane ln[kMaxGroup];
-        int lane[kMaxGroup];
-        int active = 0;
-        for (int q = 0; q < count; ++q) {
-            if (n > L[q].ntn) continue;
-            const double Tpm = assemble_nested(st, s, L[q], j, n, itsub, Tsi[q]);
-            ln[active] = ColumnLane{&L[q].A, &L[q].B, &L[q].C, &L[q].R, Tpm, L[q].i, j, 0, 0.0, 0};
-            lane[active++] = q;
-        }
-        solvmtrx_lanes(T, ln, active, NCZ);
-        for (int c = 0; c < active; ++c) {
-            const int q = lane[c];
-            L[q].kTpm = ln[c].kTpm;
-            sv.NANKEPT += ln[c].kept;
-            gw.TLOW(n, q) = ln[c].Tlow;
-            gw.KTPM(n, q) = ln[c].kTpm;
-            gw.TPM(n, q) = ln[c].Tpm;
-        }
-    }
-    for (int q = 0; q < count; ++q) T(L[q].i, j, 1) = L[q].ntn == 1 ? Tsi[q] : L[q].ts;
+// Thick columns i..i+count-1 of row j in sub-step itsub (count 1..4; ntn
+// nested steps before the cap; only the first may write the "ntn too big"
+// line), worked side by side by the thick-group kernel: their nested steps
+// advance together, and the lines and counters that follow from their
+// solves come afterwards in column order, as from thick_column for each in
+// turn. The columns share nothing within the sub-step: all read the row
+// window of the start of the sub-step, and each writes only its own column.
+void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* floating, int i, int j, int itsub,
+                 int count, const std::int32_t* ntn) {
+    ThermoSaved& sv = st.saved.thermo;
+    ThickRowWork& rw = sv.ROWS;
+    ThickGroupJob& jb = rw.JOB;
+    TempField& T = st.modicetherm.tit;
+    std::int32_t ntc[kMaxGroup];
+    double ts[kMaxGroup];
     for (int q = 0; q < count; ++q) {
-        for (std::int32_t n = 1; n <= L[q].ntn; ++n)
-            solvmtrx_warn(st, gw.TLOW(n, q), L[q].i, j, gw.KTPM(n, q), gw.TPM(n, q));
-        end_column(st, s, L[q], j, itsub);
+        const int c = i + q;
+        if (itsub == 1) sv.TSURFO(c, j) = T(c, j, 1);
+        double t = std::min(st.modtsurf.tsurf(c, j), st.modicetherm.tmax);
+        if (t <= -80.0) t = -79.0;
+        st.modtsurf.tsurf(c, j) = t;
+        ts[q] = t;
+        ntc[q] = q == 0 ? capped_nested_steps(st, s, ntn[0], i, j) : std::min(ntn[q], kMaxNested);
+    }
+    jb.count = count;
+    jb.i = i;
+    jb.itsub = itsub;
+    jb.ntsub = s.ntsub;
+    jb.dt = s.dt;
+    jb.full = count == kMaxGroup;
+    for (int q = 0; q < kMaxGroup; ++q) {
+        const int l = q < count ? q : 0;  // lanes past count stand in for lane 0
+        const int c = i + l;
+        jb.ntn[q] = ntc[l];
+        jb.floating[q] = floating[l] ? 1 : 0;
+        jb.H[q] = s.h(c, j);
+        jb.Hold[q] = sv.HOLD(c, j, s.ki);
+        jb.ts[q] = ts[l];
+        jb.ts0[q] = sv.TSURFO(c, j);
+        jb.heath[q] = st.modvaskvardyn.heath(c, j);
+        jb.heatb[q] = st.modvaskvardyn.heatb(c, j);
+        jb.ghf[q] = st.modbedtherm.ghf(c, j, s.ki);
+        jb.dxg[q] = st.modgridm.dxg(c, j);
+        jb.dysg[q] = st.modgridm.dysg(c, j);
+        jb.len[q] = &step_length(st, rw, ntc[l], s);
+        jb.tcol[q] = &T(c, j, 1);
+        jb.heati[q] = &st.modicetherm.heati(c, j, 1);
+        jb.wcol[q] = &st.modicew.wadv(c, j, 1);
+    }
+    const int nj = st.modgridm.nj;
+    for (int d = -2; d <= 2; ++d) jb.win[d + 2] = &rw.WIN[std::clamp(j + d, 1, nj) % 5];
+    jb.uf = &rw.UF;
+    jb.vfs = &rw.VF[rw.VS];
+    jb.vfn = &rw.VF[1 - rw.VS];
+    jb.tmtrx1 = &st.modtmtrx.tmtrx1(1);
+    jb.tmtrx3 = &st.modtmtrx.tmtrx3(1);
+    jb.tkb = st.modbedtherm.tkb;
+    jb.dzbf = st.modbedtherm.dzbf;
+
+    if (path == kPathAvx2)
+        thick_group_avx2(jb);
+    else
+        thick_group_portable(jb);
+
+    sv.NANKEPT += jb.kept;
+    for (int q = 0; q < count; ++q) {
+        const int c = i + q;
+        for (std::int32_t n = 1; n <= jb.ntn[q]; ++n)
+            solvmtrx_warn(st, jb.tlow[n - 1][q], c, j, jb.ktpms[n - 1][q], jb.tpm[n - 1][q]);
+        if (itsub != s.ntsub) continue;
+        const std::int32_t kTpm = jb.ktpm[q];
+        double& gb = st.modgb.gb(c, j);
+        if (kTpm >= 2 && kTpm <= NCZ) {
+            const double Tk = jb.theld[q];
+            const double H = jb.H[q];
+            if (Tk < -5.0 && Tk < kMeltSlope * H && sv.ICNTTPMERROR <= 99) {
+                fio::write_list(fio::kStdout, {jb.ntn[q] == 1 ? "Tice(kTpm)<Tpm error " : "Nested Tice(kTpm)<Tpm error ",
+                                               kTpm, Tk, H, jb.t66[q]});
+                ++sv.ICNTTPMERROR;
+            }
+            gb = jb.gb[q];
+        } else {
+            gb = 0.0;
+        }
     }
 }
 
@@ -505,8 +647,12 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
 
     TempField& T = st.modicetherm.tit;
     const double rhocb = ieq == 1 ? 2200.0 : 2.2e6;
-    for (int p = 1; p <= NTBZ; ++p)
-        sv.TDMTRX2(NCZ + p) = st.modtmtrx.tmtr13(NCZ + p) + st.modbedtherm.dsz(p) * rhocb / dt;
+    BedChain& thin = sv.ROWS.THIN;
+    for (int p = 1; p <= NTBZ; ++p) {
+        thin.store[p] = st.modbedtherm.dsz(p) * rhocb / dt;
+        sv.TDMTRX2(NCZ + p) = st.modtmtrx.tmtr13(NCZ + p) + thin.store[p];
+    }
+    bed_chain(st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, thin);
     for (int j = 0; j <= nj + 1; ++j) std::copy_n(&T(0, j, NCZ), ni + 2, &sv.TBDS(0, j));
 
     if (icompw == 1) vertical_velocity(st, h, u, v, dt, ki);
@@ -515,18 +661,33 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
     const std::int32_t ntsub = tempsubsteps(st, u, v, uold, vold, dt);
     StepArgs s{a, h, u, v, uold, vold, dt, dt / static_cast<double>(ntsub), rhocb, ki, ntsub, 0};
 
+    const ColumnPath path = column_path(sv);
+    ThickRowWork& rw = sv.ROWS;
+    for (std::int32_t& set : rw.LENSET) set = 0;
+
     bool warned = false;
     for (std::int32_t itsub = 1; itsub <= ntsub; ++itsub) {
         sv.NANKEPT = 0;
+        // The start of the sub-step as a fraction of the step.
+        const double fp = static_cast<double>(itsub - 1) / static_cast<double>(ntsub);
         for (int j = 1; j <= nj; ++j) {
-            double fb = 0.0;
-            comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0, u,
-                      v, uold, vold, sv.WCOL, dt, 0, 0, 1, 1, j, ki, 0, kTwater);
+            if (path == kPathSingle) {
+                double fb = 0.0;
+                comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0,
+                          u, v, uold, vold, sv.WCOL, dt, 0, 0, 1, 1, j, ki, 0, kTwater);
+            } else {
+                prepare_window(rw, T, ni, nj, j);
+            }
+            bool faces = false;  // the face velocities of the row worked out
             for (int i = 1; i <= ni; ++i) {
                 const double D = hp(i, j) + sealev(i, j, ki);
                 const bool floating = D * kFloatRatio - h(i, j) > 5.0;
                 if (h(i, j) <= kThin) {
-                    if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki, dt, rhocb);
+                    if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki);
+                    continue;
+                }
+                if (path == kPathSingle) {
+                    thick_column(st, s, floating, i, j, itsub, column_nested_steps(st, s, i, j));
                     continue;
                 }
                 // The thick columns that follow are worked side by side
@@ -545,12 +706,12 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                     flt[count] = Dq * kFloatRatio - h(q, j) > 5.0;
                     ntn[count++] = nq;
                 }
-                if (count > 1) {
-                    thick_group(st, s, flt, i, j, itsub, count, ntn);
-                    i += count - 1;
-                    continue;
+                if (!faces) {
+                    row_faces(rw, st, s, fp, j);
+                    faces = true;
                 }
-                thick_column(st, s, floating, i, j, itsub, ntn[0]);
+                thick_group(st, s, path, flt, i, j, itsub, count, ntn);
+                i += count - 1;
             }
         }
         const bool nan = limit_and_halo(T, ni, nj) || sv.NANKEPT > 0;
