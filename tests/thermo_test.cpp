@@ -25,7 +25,7 @@
 #include "support/reference.hpp"
 #include "support/thermo_setup.hpp"
 #include "thermo/bedtherm.hpp"
-#include "thermo/thickgroup.hpp"
+#include "thermo/thermokernel.hpp"
 
 namespace {
 

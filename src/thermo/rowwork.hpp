@@ -1,5 +1,5 @@
 // Work space of the temperature step's thick columns, worked a row at a time
-// in groups of neighbouring columns side by side (thickgroup.hpp): the
+// in groups of neighbouring columns side by side (thermokernel.hpp): the
 // row window of start-of-sub-step temperatures and the face velocities of
 // the row, both laid out level by level with the columns of a level
 // together, the values of each nested-step length that depend on nothing
@@ -21,12 +21,17 @@ inline constexpr int kGroupLanes = 4;
 // Row buffers: the levels 2..65 of one row, each level a run of columns
 // -2..kRowCols-3 (column c at index c + 2), long enough that the lanes of
 // a group starting at any column 1..160 read within it (two columns beyond
-// the last lane for the advection).
+// the last lane for the advection). The buffers of the current row's
+// temperatures, heating and vertical velocities take the same columns.
 inline constexpr int kRowCols = 176;
 inline constexpr int kRowLevels = NCZ - 1;  // levels 2..65
 static_assert(kRowCols >= mNA + kGroupLanes + 2 + 2 + 1, "row buffers hold every lane's neighbours");
 
 using RowBuffer = double[kRowLevels][kRowCols];
+
+// A row of the window: the levels 2..65 as they stand (index k - 2), and
+// after them (index kRowLevels) level 65 as the basal half cell's mean.
+using WindowRow = double[kRowLevels + 1][kRowCols];
 
 // Values of a nested step of length dt/M that depend only on that length
 // (with the bed's heat capacity of the call): its length and inverse, the
@@ -69,18 +74,15 @@ struct ThickGroupJob {
     double H[L] = {}, Hold[L] = {}, ts[L] = {}, ts0[L] = {};
     double heath[L] = {}, heatb[L] = {}, ghf[L] = {}, dxg[L] = {}, dysg[L] = {};
     const StepLength* len[L] = {};
-    // Per lane the level 1 of its temperature column (level stride of the
-    // temperature field), of its internal heating and of its vertical
-    // velocities (level strides of the face and cell fields).
-    double* tcol[L] = {};
-    const double* heati[L] = {};
-    const double* wcol[L] = {};
-    // Whether lanes 0..L-1 are the neighbouring columns i..i+L-1, so that
-    // the level of all lanes is one run in each field.
-    bool full = false;
+    // The current row: temperatures (levels 1..82, index k - 1; the solved
+    // columns written back), internal plus shear heating (levels 2..65) and
+    // vertical velocities (levels 2..66), each level a run of columns.
+    double (*trow)[kRowCols] = nullptr;
+    const double (*hrow)[kRowCols] = nullptr;
+    const double (*wrow)[kRowCols] = nullptr;
     // The row window (rows j-2..j+2, each at level 2, column -2) and the face
     // velocities of the row (x faces, y faces south and north).
-    const RowBuffer* win[5] = {};
+    const WindowRow* win[5] = {};
     const RowBuffer* uf = nullptr;
     const RowBuffer* vfs = nullptr;
     const RowBuffer* vfn = nullptr;
@@ -104,9 +106,54 @@ struct ThickGroupJob {
     std::int32_t kept = 0;
 };
 
+// Vertical ice fluxes below each level, accumulated from the base, through
+// the faces of one row: levels 2..66 (index k - 2, level 66 the base, 0),
+// face f at index f.
+using FluxBuffer = double[NCZ][kRowCols];
+
+// One row j of the vertical velocity: what its kernel reads (the halo rows
+// of the thickness and the recorded thickness at column 0, the face
+// velocities at face 0 and level 1, the cells' basal melt and metrics at
+// cell 1) and the vertical velocities it writes (at cell 1, level 1).
+struct WRowJob {
+    std::int32_t ni = 0;
+    std::int32_t north = 0;  // 1: work out the fluxes through the faces north of the row as well
+    double dt = 0.0;
+    double sj = 0.0, sjm = 0.0;  // metric factors of the faces south and north of the row
+    const double* h = nullptr;       // row j
+    const double* hsouth = nullptr;  // row j + 1
+    const double* hnorth = nullptr;  // row j - 1 (when north is 1)
+    const double* hold = nullptr;    // row j
+    const double* u = nullptr;       // faces of row j
+    const double* v = nullptr;       // faces south of row j
+    const double* vnorth = nullptr;  // faces north of row j (when north is 1)
+    const double* gb = nullptr;
+    const double* dxg = nullptr;
+    const double* dysg = nullptr;
+    double* w = nullptr;
+    FluxBuffer* fx = nullptr;  // x faces 0..ni of the row
+    FluxBuffer* fs = nullptr;  // y faces south of the row (written)
+    FluxBuffer* fn = nullptr;  // y faces north of the row (read; written when north is 1)
+};
+
+// The level rows of the fields that the next row will read, fetched into
+// the caches a part at a time while the groups of the current row are
+// worked: the starts of the runs and their length in bytes.
+struct RowPrefetch {
+    static constexpr int kMaxRuns = 7 * NCFZ;
+    const char* start[kMaxRuns] = {};
+    std::int32_t bytes[kMaxRuns] = {};
+    std::int32_t runs = 0;
+    std::int32_t run = 0;     // the run fetched next
+    std::int32_t offset = 0;  // and the byte in it
+};
+
 // The work space of the thick rows.
 struct ThickRowWork {
-    RowBuffer WIN[5];   // window: slot r mod 5 holds row r, level 65 the basal half cell's mean
+    WindowRow WIN[5];   // window: slot r mod 5 holds row r
+    double TROW[NCFZ][kRowCols];  // temperatures of the current row, levels 1..82
+    RowBuffer HROW;               // internal plus shear heating of the current row
+    double WROW[NCZ][kRowCols];   // vertical velocities of the current row, levels 2..66
     RowBuffer UF;       // x faces 0..ni of the current row at the start of the sub-step
     RowBuffer VF[2];    // y faces: VF[VS] south of row VSROW, the other north
     std::int32_t VSROW = -1;
@@ -116,6 +163,10 @@ struct ThickRowWork {
     std::int32_t LENSET[101] = {};  // 1: LEN of that count is worked out for this call
     BedChain THIN;               // bed rows of the thin columns, this call
     ThickGroupJob JOB;
+    FluxBuffer FX, FY[2];        // vertical ice fluxes: x faces of a row, y faces north and south of it
+    std::int32_t FYNORTH = 0;    // FY[FYNORTH] holds the faces north of the row
+    RowPrefetch AHEAD;           // what the next row reads
+    WRowJob WJOB;
 };
 
 }  // namespace ice

@@ -79,9 +79,6 @@ struct ThermoSaved {
     ColumnVec TDMTRX2;                    // bed diagonal for one step of the full dt (levels 66..82)
     ColumnVec TMTRX4;                     // right-hand side of the column system
     WColumn WCOL;                         // vertical velocities of the column being solved
-    // Vertical ice fluxes accumulated from the base, per face and level: the
-    // x faces of the current row, the y faces south and north of it.
-    FArray<double, kFace, kLevW> VK, VKY0, VKY1;
     ThickRowWork ROWS;                    // the thick columns' row window, face velocities and groups
     // Which way the thick columns are worked: 0 the fastest this processor
     // has (set at the first call), 1 one column at a time, 2 in groups with

@@ -9,7 +9,7 @@
 #include "state/modelstate.hpp"
 #include "state/numeric.hpp"
 #include "state/stats.hpp"
-#include "thermo/thickgroup.hpp"
+#include "thermo/thermokernel.hpp"
 
 namespace ice {
 
@@ -37,93 +37,71 @@ void record_thickness(ThermoSaved& sv, const HaloMap<double>& h, int ni, int nj,
         for (int i = 1; i <= ni; ++i) sv.HOLD(i, j, ki) = h(i, j);
 }
 
-// Vertical fluxes of ice below each level through the faces i0..i1 of one
-// row of a face field (velocity vel, summed thickness S of the two cells of
-// each face), accumulated from the base upwards; faces with 100 m of ice or
-// less carry none.
-void face_fluxes(FArray<double, kFace, kLevW>& VK, const double* S, const FaceLev& vel, int jrow, int i0, int i1,
-                 const double* DZ) {
-    for (int i = i0; i <= i1; ++i) VK(i, NCZ + 1) = 0.0;
-    for (int k = NCZ; k >= 2; --k) {
-        const double* vr = &vel(0, jrow, k);
-        double* out = &VK(0, k);
-        const double* up = &VK(0, k + 1);
-        for (int i = i0; i <= i1; ++i) out[i] = S[i] > 100.0 ? DZ[k] * vr[i] * S[i] + up[i] : 0.0;
-    }
-}
+// Which build of the kernels runs: the AVX2 one where the
+// processor has it, unless the state asks for another (ThermoSaved::COLUMNS).
+enum ColumnPath : i32 { kPathAuto = 0, kPathSingle = 1, kPathPortable = 2, kPathAvx2 = 3 };
 
-// The same through the y faces between rows jf and jf+1, columns 1..ni.
-void yface_fluxes(FArray<double, kFace, kLevW>& VKy, const HaloMap<double>& h, const FaceLev& v, int ni, int jf,
-                  const double* DZ) {
-    double S[mNA + 2];
-    for (int i = 1; i <= ni; ++i) S[i] = h(i, jf) + h(i, jf + 1);
-    face_fluxes(VKy, S, v, jf, 1, ni, DZ);
+ColumnPath column_path(ThermoSaved& sv) {
+    if (sv.COLUMNS == kPathAuto) sv.COLUMNS = thick_group_avx2_available() ? kPathAvx2 : kPathPortable;
+    if (sv.COLUMNS == kPathAvx2 && !thick_group_avx2_available()) sv.COLUMNS = kPathPortable;
+    return static_cast<ColumnPath>(sv.COLUMNS);
 }
 
 // Vertical velocity relative to the scaled levels (m/yr, positive up) at the
-// interfaces 2..65 and the base (66) of every thick column: the basal melt
-// rate, minus the part of the thickness change below the interface, minus
-// the divergence of the horizontal ice flux below it. Thin columns get 0 at
-// levels 2..65 and keep their basal value.
-void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v, double dt,
-                       int ki) {
+// interfaces 2..65 and the base (66) of the thick columns of row j: the
+// basal melt rate, minus the part of the thickness change below the
+// interface, minus the divergence of the horizontal ice flux below it. Thin
+// columns get 0 at levels 2..65 and keep their basal value. Every value
+// written is limited to -100..100 m/yr. The rows are worked in order from
+// row 1 (the fluxes through the faces south of a row are those north of the
+// next); a row reads nothing that the temperature step changes before it.
+void vertical_velocity_row(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v, double dt,
+                           int ki, bool avx2, int j) {
     ThermoSaved& sv = st.saved.thermo;
+    ThickRowWork& rw = sv.ROWS;
+    WRowJob& jb = rw.WJOB;
+    if (j == 1) rw.FYNORTH = 0;
+    jb.ni = st.modgridm.ni;
+    jb.dt = dt;
+    jb.fx = &rw.FX;
+    jb.north = j == 1 ? 1 : 0;
+    jb.sj = st.modgridm.sinp(j);
+    jb.sjm = st.modgridm.sinp(j - 1);
+    jb.h = &h(0, j);
+    jb.hsouth = &h(0, j + 1);
+    jb.hnorth = &h(0, j - 1);
+    jb.hold = &sv.HOLD(0, j, ki);
+    jb.u = &u(0, j, 1);
+    jb.v = &v(0, j, 1);
+    jb.vnorth = &v(0, j - 1, 1);
+    jb.gb = &st.modgb.gb(1, j);
+    jb.dxg = &st.modgridm.dxg(1, j);
+    jb.dysg = &st.modgridm.dysg(1, j);
+    jb.w = &st.modicew.wadv(1, j, 1);
+    jb.fn = &rw.FY[rw.FYNORTH];
+    jb.fs = &rw.FY[1 - rw.FYNORTH];
+    if (avx2)
+        vertical_velocity_row_avx2(jb);
+    else
+        vertical_velocity_row_portable(jb);
+    rw.FYNORTH = 1 - rw.FYNORTH;
+}
+
+// The values of the vertical velocity that its rows do not write (level 1,
+// the cells outside the grid) limited to -100..100 m/yr: with the rows, the
+// limit of the whole field.
+void limit_unwritten_w(ModelState& st) {
     auto& wadv = st.modicew.wadv;
-    const auto& gb = st.modgb.gb;
     const int ni = st.modgridm.ni, nj = st.modgridm.nj;
-    // Half the scaled thickness of the layer of each level, and the share of
-    // the column below each interface.
-    double DZ[NCZ + 1];
-    double below[NCZ + 1];
-    for (int k = 2; k <= NCZ; ++k) {
-        DZ[k] = k == NCZ ? 1.0 / 256.0 : 1.0 / 128.0;
-        below[k] = 1.0 - (static_cast<double>(k) - 1.5) / 64.0;
-    }
-
-    auto* north = &sv.VKY0;  // y faces between rows j-1 and j
-    auto* south = &sv.VKY1;  // y faces between rows j and j+1
-    yface_fluxes(*north, h, v, ni, 0, DZ);
-    auto& VK = sv.VK;
-    for (int j = 1; j <= nj; ++j) {
-        // Cells 1..ni of the row, at index i - 1 of the row pointers.
-        const double* dxg = &st.modgridm.dxg(1, j);
-        const double* dysg = &st.modgridm.dysg(1, j);
-        const double* g = &gb(1, j);
-        bool thick[mNA + 1];
-        double dh[mNA + 1];
-        for (int i = 1; i <= ni; ++i) {
-            thick[i] = h(i, j) > kThin;
-            dh[i] = h(i, j) - sv.HOLD(i, j, ki);
+    auto limit = [](double& w) { w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w); };
+    for (int j = 1; j <= mNB; ++j)
+        for (int i = 1; i <= mNA; ++i) {
+            if (i <= ni && j <= nj) {
+                limit(wadv(i, j, 1));
+                continue;
+            }
+            for (int k = 1; k <= NCZ + 1; ++k) limit(wadv(i, j, k));
         }
-
-        // x part: faces i = 0..ni between cells i and i+1.
-        double S[mNA + 2];
-        for (int i = 0; i <= ni; ++i) S[i] = h(i, j) + h(i + 1, j);
-        face_fluxes(VK, S, u, j, 0, ni, DZ);
-        for (int k = 2; k <= NCZ; ++k) {
-            double* w = &wadv(1, j, k);
-            const double* vk = &VK(0, k);
-            for (int i = 1; i <= ni; ++i) w[i - 1] = thick[i] ? (vk[i] - vk[i - 1]) / dxg[i - 1] : 0.0;
-        }
-
-        // y part, and the whole of the thick columns.
-        yface_fluxes(*south, h, v, ni, j, DZ);
-        const double sj = st.modgridm.sinp(j), sjm = st.modgridm.sinp(j - 1);
-        {
-            double* w = &wadv(1, j, NCZ + 1);
-            for (int i = 1; i <= ni; ++i)
-                if (thick[i]) w[i - 1] = g[i - 1];
-        }
-        for (int k = NCZ; k >= 2; --k) {
-            double* w = &wadv(1, j, k);
-            const double* vs = &(*south)(0, k);
-            const double* vn = &(*north)(0, k);
-            for (int i = 1; i <= ni; ++i)
-                if (thick[i])
-                    w[i - 1] = g[i - 1] - below[k] * dh[i] / dt - (vs[i] * sj - vn[i] * sjm) / dysg[i - 1] - w[i - 1];
-        }
-        std::swap(north, south);
-    }
 }
 
 // Thin column (i,j): fixed profiles for the ice levels, then one implicit
@@ -341,16 +319,6 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
 
 constexpr int kMaxGroup = kGroupLanes;  // neighbouring thick columns worked side by side at most
 
-// Which build of the thick-group kernel runs: the AVX2 one where the
-// processor has it, unless the state asks for another (ThermoSaved::COLUMNS).
-enum ColumnPath : i32 { kPathAuto = 0, kPathSingle = 1, kPathPortable = 2, kPathAvx2 = 3 };
-
-ColumnPath column_path(ThermoSaved& sv) {
-    if (sv.COLUMNS == kPathAuto) sv.COLUMNS = thick_group_avx2_available() ? kPathAvx2 : kPathPortable;
-    if (sv.COLUMNS == kPathAvx2 && !thick_group_avx2_available()) sv.COLUMNS = kPathPortable;
-    return static_cast<ColumnPath>(sv.COLUMNS);
-}
-
 // The values of the nested steps of a column with ntn steps in each of the
 // ntsub sub-steps of this call that depend only on their length dt/M.
 const StepLength& step_length(ModelState& st, ThickRowWork& rw, std::int32_t ntn, const StepArgs& s) {
@@ -380,18 +348,18 @@ const StepLength& step_length(ModelState& st, ThickRowWork& rw, std::int32_t ntn
 }
 
 // Row r of the temperatures at the start of the sub-step into its slot of
-// the window: levels 2..65 of columns 0..ni+1, level 65 the mean of the
-// basal half cell.
+// the window: levels 2..65 of columns 0..ni+1, and level 65 as the mean of
+// the basal half cell.
 void load_window_row(ThickRowWork& rw, const TempField& T, int r, int ni) {
-    RowBuffer& X = rw.WIN[r % 5];
+    WindowRow& X = rw.WIN[r % 5];
     for (int k = 2; k <= NCZ; ++k) {
-        const double* src = &T(0, r, k);
-        double* dst = X[k - 2] + 2;
+        const double* __restrict src = &T(0, r, k);
+        double* __restrict dst = X[k - 2] + 2;
         for (int c = 0; c <= ni + 1; ++c) dst[c] = src[c];
     }
-    double* x65 = X[NCZ - 2] + 2;
-    const double* x64 = X[NCZ - 3] + 2;
-    for (int c = 0; c <= ni + 1; ++c) x65[c] = 0.75 * x65[c] + 0.25 * x64[c];
+    double* m65 = X[kRowLevels] + 2;
+    const double *x65 = X[NCZ - 2] + 2, *x64 = X[NCZ - 3] + 2;
+    for (int c = 0; c <= ni + 1; ++c) m65[c] = 0.75 * x65[c] + 0.25 * x64[c];
 }
 
 // Moves the window down to row j: the window holds rows j-2..j+2 (rows
@@ -409,13 +377,16 @@ void prepare_window(ThickRowWork& rw, const TempField& T, int ni, int nj, int j)
     } else if (j + 2 <= nj) {
         load_window_row(rw, T, j + 2, ni);
     }
-    RowBuffer& X = rw.WIN[j % 5];
+    WindowRow& X = rw.WIN[j % 5];
     for (int k = 2; k <= NCZ; ++k) {
         double* x = X[k - 2] + 2;
         x[-1] = x[0] = T(1, j, k);
         x[ni + 1] = x[ni + 2] = T(ni, j, k);
     }
-    for (const int c : {0, ni + 1}) X[NCZ - 2][c + 2] = 0.75 * X[NCZ - 2][c + 2] + 0.25 * X[NCZ - 3][c + 2];
+    double* m65 = X[kRowLevels] + 2;
+    m65[-1] = T(1, j, NCZ);
+    m65[ni + 2] = T(ni, j, NCZ);
+    for (const int c : {0, ni + 1}) m65[c] = 0.75 * X[NCZ - 2][c + 2] + 0.25 * X[NCZ - 3][c + 2];
 }
 
 // Face velocities of row j at the time fraction fp (the start of the
@@ -428,25 +399,25 @@ void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double
     const double gp = 1.0 - fp;
     const int kb = NCZ;
     for (int k = 2; k <= kb; ++k) {
-        const double *uo = &s.uold(0, j, k), *un = &s.u(0, j, k);
-        double* d = rw.UF[k - 2] + 2;
+        const double* __restrict uo = &s.uold(0, j, k), * __restrict un = &s.u(0, j, k);
+        double* __restrict d = rw.UF[k - 2] + 2;
         for (int f = 0; f <= ni; ++f) d[f] = gp * uo[f] + fp * un[f];
     }
     {
-        double* d = rw.UF[kb - 2] + 2;
-        const double* d64 = rw.UF[kb - 3] + 2;
+        double* __restrict d = rw.UF[kb - 2] + 2;
+        const double* __restrict d64 = rw.UF[kb - 3] + 2;
         for (int f = 0; f <= ni; ++f) d[f] = 0.75 * d[f] + 0.25 * d64[f];
     }
     auto yfaces = [&](int half, int jf) {
         const double sf = st.modgridm.sinp(jf);
         for (int k = 2; k <= kb - 1; ++k) {
-            const double *vo = &s.vold(0, jf, k), *vn = &s.v(0, jf, k);
-            double* d = rw.VF[half][k - 2] + 2;
+            const double* __restrict vo = &s.vold(0, jf, k), * __restrict vn = &s.v(0, jf, k);
+            double* __restrict d = rw.VF[half][k - 2] + 2;
             for (int f = 1; f <= ni; ++f) d[f] = (gp * vo[f] + fp * vn[f]) * sf;
         }
-        const double *vo = &s.vold(0, jf, kb), *vn = &s.v(0, jf, kb);
-        double* d = rw.VF[half][kb - 2] + 2;
-        const double* d64 = rw.VF[half][kb - 3] + 2;
+        const double* __restrict vo = &s.vold(0, jf, kb), * __restrict vn = &s.v(0, jf, kb);
+        double* __restrict d = rw.VF[half][kb - 2] + 2;
+        const double* __restrict d64 = rw.VF[half][kb - 3] + 2;
         for (int f = 1; f <= ni; ++f) d[f] = 0.75 * ((gp * vo[f] + fp * vn[f]) * sf) + 0.25 * d64[f];
     };
     if (rw.VSROW == j - 1 && rw.VSFP == fp) {
@@ -457,6 +428,111 @@ void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double
     yfaces(rw.VS, j);
     rw.VSROW = j;
     rw.VSFP = fp;
+}
+
+// The current row j into the row buffers, columns 1..ni: its temperatures
+// (levels 1..82), internal heating plus the depth-uniform shear heating
+// (levels 2..65) and vertical velocities (levels 2..66).
+void load_row(ThickRowWork& rw, const ModelState& st, int ni, int j) {
+    const TempField& T = st.modicetherm.tit;
+    const WindowRow& X = rw.WIN[j % 5];  // levels 2..65 of the row as they stand
+    for (int k = 1; k <= NCFZ; ++k) {
+        const double* __restrict src = k == 1 || k > NCZ ? &T(1, j, k) : X[k - 2] + 3;
+        double* __restrict dst = rw.TROW[k - 1] + 3;
+        for (int c = 0; c < ni; ++c) dst[c] = src[c];
+    }
+    const double* heath = &st.modvaskvardyn.heath(1, j);
+    for (int k = 2; k <= NCZ; ++k) {
+        const double* __restrict src = &st.modicetherm.heati(1, j, k);
+        double* __restrict dst = rw.HROW[k - 2] + 3;
+        for (int c = 0; c < ni; ++c) dst[c] = src[c] + heath[c];
+    }
+    for (int k = 2; k <= NCZ + 1; ++k) {
+        const double* __restrict src = &st.modicew.wadv(1, j, k);
+        double* __restrict dst = rw.WROW[k - 2] + 3;
+        for (int c = 0; c < ni; ++c) dst[c] = src[c];
+    }
+}
+
+constexpr double kNanReset = -80.0;  // what a temperature that is not a number becomes
+
+// The end of row j in a sub-step: its temperatures, those of the thick
+// columns from the row buffer, limited (ice levels to -80..1 degrees C, not
+// a number -80; a bed level that is not a number, which never had a finite
+// value in the run, -80) and written back, with the halo ring of the ice
+// levels: columns 0 and ni+1 of the row, and after the first and the last
+// row the rows 0 and nj+1. The rows are done in order and none reads an
+// earlier row's temperatures after its own turn (the window holds the
+// start of the sub-step), so this is the limit and ring of the whole field
+// at the end of the sub-step. Returns whether any value was not a number.
+bool finish_row(ThickRowWork& rw, TempField& T, const HaloMap<double>& h, int ni, int nj, int j) {
+    double thick[mNA + 1];
+    for (int c = 1; c <= ni; ++c) thick[c] = h(c, j) > kThin ? 1.0 : 0.0;
+    int nan = 0;
+    for (int k = 1; k <= NCFZ; ++k) {
+        double* __restrict row = &T(0, j, k);
+        const double* __restrict buf = rw.TROW[k - 1] + 2;
+        const double lo = k <= NCZ ? -80.0 : -HUGE_VAL, hi = k <= NCZ ? 1.0 : HUGE_VAL;
+        for (int c = 1; c <= ni; ++c) {
+            const double x = thick[c] != 0.0 ? buf[c] : row[c];
+            const bool isnan = x != x;
+            nan |= isnan ? 1 : 0;
+            row[c] = isnan ? kNanReset : (x < lo ? lo : (x > hi ? hi : x));
+        }
+        if (k <= NCZ) {
+            row[0] = row[1];
+            row[ni + 1] = row[ni];
+        }
+    }
+    auto copy_row = [&](int to, int from) {
+        for (int k = 1; k <= NCZ; ++k)
+            for (int c = 1; c <= ni; ++c) T(c, to, k) = T(c, from, k);
+    };
+    if (j == 1) copy_row(0, 1);
+    if (j == nj) copy_row(nj + 1, nj);
+    return nan != 0;
+}
+
+// The level rows that row j + 1 reads in this sub-step (its face velocities,
+// heating, the window row it loads and its top and bed temperatures), to
+// be fetched while the columns of row j are worked.
+void plan_prefetch(ThickRowWork& rw, const ModelState& st, const StepArgs& s, int j) {
+    RowPrefetch& pf = rw.AHEAD;
+    pf.runs = pf.run = pf.offset = 0;
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    if (j + 1 > nj) return;
+    auto add = [&](const double* p, int n) {
+        pf.start[pf.runs] = reinterpret_cast<const char*>(p);
+        pf.bytes[pf.runs++] = n * static_cast<int>(sizeof(double));
+    };
+    const TempField& T = st.modicetherm.tit;
+    for (int k = 2; k <= NCZ; ++k) {
+        add(&s.uold(0, j + 1, k), ni + 1);
+        add(&s.u(0, j + 1, k), ni + 1);
+        add(&s.vold(0, j + 1, k), ni + 1);
+        add(&s.v(0, j + 1, k), ni + 1);
+        add(&st.modicetherm.heati(1, j + 1, k), ni);
+        if (j + 3 <= nj) add(&T(0, j + 3, k), ni + 2);
+    }
+    add(&T(1, j + 1, 1), ni);
+    for (int k = NCZ + 1; k <= NCFZ; ++k) add(&T(1, j + 1, k), ni);
+}
+
+// Fetches the next `lines` cache lines of the plan.
+void prefetch_ahead(ThickRowWork& rw, int lines) {
+    RowPrefetch& pf = rw.AHEAD;
+    int run = pf.run, off = pf.offset;
+    while (lines > 0 && run < pf.runs) {
+        const char* p = pf.start[run];
+        const int n = pf.bytes[run];
+        for (; off < n && lines > 0; off += 64, --lines) __builtin_prefetch(p + off, 0, 3);
+        if (off >= n) {
+            ++run;
+            off = 0;
+        }
+    }
+    pf.run = run;
+    pf.offset = off;
 }
 
 // Thick columns i..i+count-1 of row j in sub-step itsub (count 1..4; ntn
@@ -488,7 +564,6 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.itsub = itsub;
     jb.ntsub = s.ntsub;
     jb.dt = s.dt;
-    jb.full = count == kMaxGroup;
     for (int q = 0; q < kMaxGroup; ++q) {
         const int l = q < count ? q : 0;  // lanes past count stand in for lane 0
         const int c = i + l;
@@ -498,16 +573,15 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
         jb.Hold[q] = sv.HOLD(c, j, s.ki);
         jb.ts[q] = ts[l];
         jb.ts0[q] = sv.TSURFO(c, j);
-        jb.heath[q] = st.modvaskvardyn.heath(c, j);
         jb.heatb[q] = st.modvaskvardyn.heatb(c, j);
         jb.ghf[q] = st.modbedtherm.ghf(c, j, s.ki);
         jb.dxg[q] = st.modgridm.dxg(c, j);
         jb.dysg[q] = st.modgridm.dysg(c, j);
         jb.len[q] = &step_length(st, rw, ntc[l], s);
-        jb.tcol[q] = &T(c, j, 1);
-        jb.heati[q] = &st.modicetherm.heati(c, j, 1);
-        jb.wcol[q] = &st.modicew.wadv(c, j, 1);
     }
+    jb.trow = rw.TROW;
+    jb.hrow = rw.HROW;
+    jb.wrow = rw.WROW;
     const int nj = st.modgridm.nj;
     for (int d = -2; d <= 2; ++d) jb.win[d + 2] = &rw.WIN[std::clamp(j + d, 1, nj) % 5];
     jb.uf = &rw.UF;
@@ -518,6 +592,7 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.tkb = st.modbedtherm.tkb;
     jb.dzbf = st.modbedtherm.dzbf;
 
+    prefetch_ahead(rw, 256);
     if (path == kPathAvx2)
         thick_group_avx2(jb);
     else
@@ -545,8 +620,6 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
         }
     }
 }
-
-constexpr double kNanReset = -80.0;  // what a temperature that is not a number becomes
 
 // Ice temperatures of the active cells limited to -80..1 degrees C (not a
 // number: -80), then the halo ring of the ice levels. The bed levels are not
@@ -655,22 +728,29 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
     bed_chain(st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, thin);
     for (int j = 0; j <= nj + 1; ++j) std::copy_n(&T(0, j, NCZ), ni + 2, &sv.TBDS(0, j));
 
-    if (icompw == 1) vertical_velocity(st, h, u, v, dt, ki);
-    for (double& w : st.modicew.wadv.flat()) w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w);
+    const ColumnPath path = column_path(sv);
+    // The vertical velocity is worked out row by row in the first sub-step,
+    // just before the row's columns.
+    if (icompw == 1) {
+        limit_unwritten_w(st);
+    } else {
+        for (double& w : st.modicew.wadv.flat()) w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w);
+    }
 
     const std::int32_t ntsub = tempsubsteps(st, u, v, uold, vold, dt);
     StepArgs s{a, h, u, v, uold, vold, dt, dt / static_cast<double>(ntsub), rhocb, ki, ntsub, 0};
 
-    const ColumnPath path = column_path(sv);
     ThickRowWork& rw = sv.ROWS;
     for (std::int32_t& set : rw.LENSET) set = 0;
 
     bool warned = false;
     for (std::int32_t itsub = 1; itsub <= ntsub; ++itsub) {
         sv.NANKEPT = 0;
+        bool rownan = false;
         // The start of the sub-step as a fraction of the step.
         const double fp = static_cast<double>(itsub - 1) / static_cast<double>(ntsub);
         for (int j = 1; j <= nj; ++j) {
+            if (itsub == 1 && icompw == 1) vertical_velocity_row(st, h, u, v, dt, ki, path == kPathAvx2, j);
             if (path == kPathSingle) {
                 double fb = 0.0;
                 comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0,
@@ -678,7 +758,7 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
             } else {
                 prepare_window(rw, T, ni, nj, j);
             }
-            bool faces = false;  // the face velocities of the row worked out
+            bool faces = false;  // the face velocities and the row buffers of the row worked out
             for (int i = 1; i <= ni; ++i) {
                 const double D = hp(i, j) + sealev(i, j, ki);
                 const bool floating = D * kFloatRatio - h(i, j) > 5.0;
@@ -708,13 +788,16 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                 }
                 if (!faces) {
                     row_faces(rw, st, s, fp, j);
+                    load_row(rw, st, ni, j);
+                    plan_prefetch(rw, st, s, j);
                     faces = true;
                 }
                 thick_group(st, s, path, flt, i, j, itsub, count, ntn);
                 i += count - 1;
             }
+            if (path != kPathSingle && finish_row(rw, T, h, ni, nj, j)) rownan = true;
         }
-        const bool nan = limit_and_halo(T, ni, nj) || sv.NANKEPT > 0;
+        const bool nan = (path == kPathSingle ? limit_and_halo(T, ni, nj) : rownan) || sv.NANKEPT > 0;
         // Once per temperature step, so that a batch job's log shows the fault.
         if (nan && !warned) {
             fio::write_list(fio::kStdout, {"Tit contains NaN(s), resetting"});

@@ -1,10 +1,10 @@
-// The portable build of the thick-group kernel: four lanes as two pairs of
+// The portable build of the temperature step's kernels: four lanes as two pairs of
 // SSE2 doubles.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "thermo/thickgroup.hpp"
+#include "thermo/thermokernel.hpp"
 
 namespace ice {
 
@@ -64,11 +64,13 @@ inline void vset(V& v, int q, double x) {
         v.hi[q - 2] = x;
 }
 
-#include "thermo/thickgroup_impl.hpp"
+#include "thermo/thermokernel_impl.hpp"
 
 }  // namespace
 
 void thick_group_portable(ThickGroupJob& job) { run_group(job); }
+
+void vertical_velocity_row_portable(const WRowJob& job) { w_row(job); }
 
 bool thick_group_avx2_available() { return __builtin_cpu_supports("avx2"); }
 

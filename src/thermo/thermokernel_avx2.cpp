@@ -1,4 +1,5 @@
-// The AVX2 build of the thick-group kernel: four lanes in one register.
+// The AVX2 build of the temperature step's kernels: four lanes in one
+// register.
 // This file alone is compiled for AVX2 (without fused multiply-add, so
 // every product and sum is rounded on its own as in the portable build);
 // the temperature step calls it only on processors that have AVX2. It
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "thermo/thickgroup.hpp"
+#include "thermo/thermokernel.hpp"
 
 namespace ice {
 
@@ -35,10 +36,12 @@ inline V vabs(V x) {
 inline double vlane(V v, int q) { return v[q]; }
 inline void vset(V& v, int q, double x) { v[q] = x; }
 
-#include "thermo/thickgroup_impl.hpp"
+#include "thermo/thermokernel_impl.hpp"
 
 }  // namespace
 
 void thick_group_avx2(ThickGroupJob& job) { run_group(job); }
+
+void vertical_velocity_row_avx2(const WRowJob& job) { w_row(job); }
 
 }  // namespace ice

@@ -1,5 +1,5 @@
-// The body of the thick-group kernel (thickgroup.hpp), included by each of
-// its builds inside an anonymous namespace after that build's vector layer:
+// The body of the temperature step's kernels (thermokernel.hpp), included
+// by each of their builds inside an anonymous namespace after that build's vector layer:
 //   V, VM        four doubles and four lane masks (all bits set = true)
 //   vld, vst     unaligned load and store of four doubles
 //   vsplat       one value in every lane
@@ -21,9 +21,8 @@ constexpr double kMeltSlope_ = -0.00087;
 constexpr double kTwater_ = -1.0;
 constexpr double kLatent64_ = 335000.0 * 64.0;
 
-// Level strides of the temperature field (halo grid), of the face fields
-// (heating) and of the vertical velocities (cell grid).
-constexpr long kTStride = static_cast<long>(kHalo.extent()) * kHalo.extent();
+// Level strides of the face fields and of the vertical velocities (cell
+// grid).
 constexpr long kFStride = static_cast<long>(kFace.extent()) * kFace.extent();
 constexpr long kWStride = static_cast<long>(kCell.extent()) * kCell.extent();
 
@@ -42,17 +41,6 @@ inline V vpowerlaw(V P) {
 }
 
 inline V vfrom(const double (&x)[L]) { return vld(x); }
-
-// One level of every lane of a field with level stride S: one run when the
-// lanes are neighbouring columns, else lane by lane.
-template <long S>
-inline V gather(const ThickGroupJob& jb, const double* const* col, int k) {
-    const long off = static_cast<long>(k - 1) * S;
-    if (jb.full) return vld(col[0] + off);
-    double x[L];
-    for (int q = 0; q < L; ++q) x[q] = col[q][off];
-    return vld(x);
-}
 
 // Basal melt rate of lane q from its system as completed and solved and its
 // temperatures after the solve (levels by index), topmost held level kTpm.
@@ -77,10 +65,10 @@ void run_group(ThickGroupJob& jb) {
     V HS[NCZ + 1];
     V WG[NCZ + 2];
     V AX[NCZ + 1], AY[NCZ + 1];
-    for (int k = 1; k <= NCFZ; ++k) TG[k] = gather<kTStride>(jb, jb.tcol, k);
-    const V heath = vfrom(jb.heath);
-    for (int k = 2; k <= NCZ; ++k) HS[k] = gather<kFStride>(jb, jb.heati, k) + heath;
-    for (int k = 2; k <= NCZ + 1; ++k) WG[k] = gather<kWStride>(jb, jb.wcol, k);
+    const int c0 = jb.i + 2;  // column i in the row buffers
+    for (int k = 1; k <= NCFZ; ++k) TG[k] = vld(jb.trow[k - 1] + c0);
+    for (int k = 2; k <= NCZ; ++k) HS[k] = vld(jb.hrow[k - 2] + c0);
+    for (int k = 2; k <= NCZ + 1; ++k) WG[k] = vld(jb.wrow[k - 2] + c0);
 
     const V H = vfrom(jb.H), Hold = vfrom(jb.Hold), ts = vfrom(jb.ts), ts0 = vfrom(jb.ts0);
     const V heatb = vfrom(jb.heatb), ghf = vfrom(jb.ghf), dxg = vfrom(jb.dxg), dysg = vfrom(jb.dysg);
@@ -159,14 +147,14 @@ void run_group(ThickGroupJob& jb) {
             // Horizontal advection from the row window and the face
             // velocities: second-order upwind face values minus the cell's
             // own window value.
-            const int c0 = jb.i + 2;  // column i in the row buffers
             const V half = vsplat(2.0), w15 = vsplat(1.5), w05 = vsplat(0.5), zero = vsplat(0.0);
             for (int k = 2; k <= NCZ; ++k) {
                 const int kk = k - 2;
-                const double* X = (*jb.win[2])[kk] + c0;
+                const int kw = k == NCZ ? kRowLevels : kk;  // the window's level 65 as the half cell's mean
+                const double* X = (*jb.win[2])[kw] + c0;
                 const V Xm2 = vld(X - 2), Xm1 = vld(X - 1), X0 = vld(X), Xp1 = vld(X + 1), Xp2 = vld(X + 2);
-                const V Ym2 = vld((*jb.win[0])[kk] + c0), Ym1 = vld((*jb.win[1])[kk] + c0);
-                const V Yp1 = vld((*jb.win[3])[kk] + c0), Yp2 = vld((*jb.win[4])[kk] + c0);
+                const V Ym2 = vld((*jb.win[0])[kw] + c0), Ym1 = vld((*jb.win[1])[kw] + c0);
+                const V Yp1 = vld((*jb.win[3])[kw] + c0), Yp2 = vld((*jb.win[4])[kw] + c0);
                 const V Y0 = X0;
                 const V ut = vld((*jb.uf)[kk] + c0), utm = vld((*jb.uf)[kk] + c0 - 1);
                 const V vs = vld((*jb.vfs)[kk] + c0), vn = vld((*jb.vfn)[kk] + c0);
@@ -329,10 +317,101 @@ void run_group(ThickGroupJob& jb) {
             if (vlane(TG[NCZ], q) < tb && jb.gb[q] < 0.0) vset(TG[NCZ], q, tb);
         }
     }
-    if (jb.full) {
-        for (int k = 1; k <= NCFZ; ++k) vst(jb.tcol[0] + static_cast<long>(k - 1) * kTStride, TG[k]);
+    if (jb.count == L) {
+        for (int k = 1; k <= NCFZ; ++k) vst(jb.trow[k - 1] + c0, TG[k]);
     } else {
         for (int q = 0; q < jb.count; ++q)
-            for (int k = 1; k <= NCFZ; ++k) jb.tcol[q][static_cast<long>(k - 1) * kTStride] = vlane(TG[k], q);
+            for (int k = 1; k <= NCFZ; ++k) jb.trow[k - 1][c0 + q] = vlane(TG[k], q);
+    }
+}
+
+// Up to four values from p (n of them, the rest 0) and back.
+inline V vldn(const double* p, int n) {
+    if (n == L) return vld(p);
+    double x[L] = {};
+    for (int q = 0; q < n; ++q) x[q] = p[q];
+    return vld(x);
+}
+inline void vstn(double* p, V v, int n) {
+    if (n == L) {
+        vst(p, v);
+        return;
+    }
+    double x[L];
+    vst(x, v);
+    for (int q = 0; q < n; ++q) p[q] = x[q];
+}
+
+// x limited to -100..100.
+inline V vlimit100(V x) {
+    const V hi = vsplat(100.0), lo = vsplat(-100.0);
+    return vsel(x > hi, hi, vsel(x < lo, lo, x));
+}
+
+// Vertical fluxes of ice below each level through the faces first..last of
+// a row (velocities vel at face 0, level 1; thickness of the two cells of
+// face f at ha[f] and hb[f]), accumulated from the base upwards, a level
+// at a time.
+void face_fluxes(FluxBuffer& F, const double* ha, const double* hb, const double* vel, int first, int last,
+                 const double* DZ) {
+    VM carries[kRowCols / L];
+    V S[kRowCols / L];
+    int nc = 0;
+    for (int f0 = first; f0 <= last; f0 += L, ++nc) {
+        const int n = last - f0 + 1 < L ? last - f0 + 1 : L;
+        S[nc] = vldn(ha + f0, n) + vldn(hb + f0, n);
+        carries[nc] = S[nc] > vsplat(100.0);
+        vst(F[NCZ - 1] + f0, vsplat(0.0));
+    }
+    for (int k = NCZ; k >= 2; --k) {
+        const double* vk = vel + static_cast<long>(k - 1) * kFStride;
+        const V dz = vsplat(DZ[k]);
+        int c = 0;
+        for (int f0 = first; f0 <= last; f0 += L, ++c) {
+            const int n = last - f0 + 1 < L ? last - f0 + 1 : L;
+            const V up = vld(F[k - 1] + f0);
+            vst(F[k - 2] + f0, vsel(carries[c], dz * vldn(vk + f0, n) * S[c] + up, vsplat(0.0)));
+        }
+    }
+}
+
+void w_row(const WRowJob& r) {
+    const int ni = r.ni;
+    // Half the scaled thickness of the layer of each level, and the share
+    // of the column below each interface.
+    double DZ[NCZ + 1], below[NCZ + 1];
+    for (int k = 2; k <= NCZ; ++k) {
+        DZ[k] = k == NCZ ? 1.0 / 256.0 : 1.0 / 128.0;
+        below[k] = 1.0 - (static_cast<double>(k) - 1.5) / 64.0;
+    }
+    if (r.north == 1) face_fluxes(*r.fn, r.hnorth, r.h, r.vnorth, 1, ni, DZ);
+    face_fluxes(*r.fs, r.h, r.hsouth, r.v, 1, ni, DZ);
+    face_fluxes(*r.fx, r.h, r.h + 1, r.u, 0, ni, DZ);
+    const FluxBuffer &fx = *r.fx, &fs = *r.fs, &fn = *r.fn;
+    const V dt = vsplat(r.dt), sj = vsplat(r.sj), sjm = vsplat(r.sjm), zero = vsplat(0.0);
+    VM thick[kRowCols / L];
+    V dh[kRowCols / L], g[kRowCols / L];
+    int nc = 0;
+    for (int i0 = 1; i0 <= ni; i0 += L, ++nc) {
+        const int n = ni - i0 + 1 < L ? ni - i0 + 1 : L;
+        const V hc = vldn(r.h + i0, n);
+        thick[nc] = hc > vsplat(50.0);
+        dh[nc] = hc - vldn(r.hold + i0, n);
+        g[nc] = vldn(r.gb + i0 - 1, n);
+        double* w66 = r.w + static_cast<long>(NCZ) * kWStride + i0 - 1;
+        vstn(w66, vlimit100(vsel(thick[nc], g[nc], vldn(w66, n))), n);
+    }
+    for (int k = NCZ; k >= 2; --k) {
+        const int kk = k - 2;
+        const V bk = vsplat(below[k]);
+        double* wk = r.w + static_cast<long>(k - 1) * kWStride - 1;
+        int c = 0;
+        for (int i0 = 1; i0 <= ni; i0 += L, ++c) {
+            const int n = ni - i0 + 1 < L ? ni - i0 + 1 : L;
+            const V dxg = vldn(r.dxg + i0 - 1, n), dysg = vldn(r.dysg + i0 - 1, n);
+            const V wx = (vld(fx[kk] + i0) - vld(fx[kk] + i0 - 1)) / dxg;
+            const V w = g[c] - bk * dh[c] / dt - (vld(fs[kk] + i0) * sj - vld(fn[kk] + i0) * sjm) / dysg - wx;
+            vstn(wk + i0, vlimit100(vsel(thick[c], w, zero)), n);
+        }
     }
 }
