@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "fio/fio.hpp"
@@ -347,19 +348,77 @@ const StepLength& step_length(ModelState& st, ThickRowWork& rw, std::int32_t ntn
     return sl;
 }
 
+// Runs of a row worked two values at a time (SSE2), each value with the
+// operations of one: d = a x + b y; d = (a x + b y) s; d = 0.75 x + 0.25 y;
+// d = 0.75 ((a x + b y) s) + 0.25 z; d = x + y.
+using D2 = double __attribute__((vector_size(16)));
+inline D2 ld2(const double* p) {
+    D2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
+template <typename F>
+inline void each_pair(int n, F f) {
+    int c = 0;
+    for (; c + 2 <= n; c += 2) f(c, D2{}, 2);
+    for (; c < n; ++c) f(c, 0.0, 1);
+}
+void lincomb(double* d, const double* x, const double* y, double a, double b, int n) {
+    each_pair(n, [&](int c, auto t, int w) {
+        using X = decltype(t);
+        if constexpr (sizeof(X) == 16) {
+            st2(d + c, D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c));
+        } else {
+            (void)w;
+            d[c] = a * x[c] + b * y[c];
+        }
+    });
+}
+void lincomb_scaled(double* d, const double* x, const double* y, double a, double b, double sc, int n) {
+    each_pair(n, [&](int c, auto t, int) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, (D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c)) * D2{sc, sc});
+        else
+            d[c] = (a * x[c] + b * y[c]) * sc;
+    });
+}
+void half_cell_mean(double* d, const double* x, const double* y, int n) {
+    each_pair(n, [&](int c, auto t, int) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, D2{0.75, 0.75} * ld2(x + c) + D2{0.25, 0.25} * ld2(y + c));
+        else
+            d[c] = 0.75 * x[c] + 0.25 * y[c];
+    });
+}
+void half_cell_lincomb(double* d, const double* x, const double* y, double a, double b, double sc, const double* z,
+                       int n) {
+    each_pair(n, [&](int c, auto t, int) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, D2{0.75, 0.75} * ((D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c)) * D2{sc, sc}) +
+                           D2{0.25, 0.25} * ld2(z + c));
+        else
+            d[c] = 0.75 * ((a * x[c] + b * y[c]) * sc) + 0.25 * z[c];
+    });
+}
+void add_runs(double* d, const double* x, const double* y, int n) {
+    each_pair(n, [&](int c, auto t, int) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, ld2(x + c) + ld2(y + c));
+        else
+            d[c] = x[c] + y[c];
+    });
+}
+
 // Row r of the temperatures at the start of the sub-step into its slot of
 // the window: levels 2..65 of columns 0..ni+1, and level 65 as the mean of
 // the basal half cell.
 void load_window_row(ThickRowWork& rw, const TempField& T, int r, int ni) {
     WindowRow& X = rw.WIN[r % 5];
     for (int k = 2; k <= NCZ; ++k) {
-        const double* __restrict src = &T(0, r, k);
-        double* __restrict dst = X[k - 2] + 2;
-        for (int c = 0; c <= ni + 1; ++c) dst[c] = src[c];
+        std::memcpy(X[k - 2] + 2, &T(0, r, k), static_cast<std::size_t>(ni + 2) * sizeof(double));
     }
-    double* m65 = X[kRowLevels] + 2;
-    const double *x65 = X[NCZ - 2] + 2, *x64 = X[NCZ - 3] + 2;
-    for (int c = 0; c <= ni + 1; ++c) m65[c] = 0.75 * x65[c] + 0.25 * x64[c];
+    half_cell_mean(X[kRowLevels] + 2, X[NCZ - 2] + 2, X[NCZ - 3] + 2, ni + 2);
 }
 
 // Moves the window down to row j: the window holds rows j-2..j+2 (rows
@@ -398,27 +457,14 @@ void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double
     const int ni = st.modgridm.ni;
     const double gp = 1.0 - fp;
     const int kb = NCZ;
-    for (int k = 2; k <= kb; ++k) {
-        const double* __restrict uo = &s.uold(0, j, k), * __restrict un = &s.u(0, j, k);
-        double* __restrict d = rw.UF[k - 2] + 2;
-        for (int f = 0; f <= ni; ++f) d[f] = gp * uo[f] + fp * un[f];
-    }
-    {
-        double* __restrict d = rw.UF[kb - 2] + 2;
-        const double* __restrict d64 = rw.UF[kb - 3] + 2;
-        for (int f = 0; f <= ni; ++f) d[f] = 0.75 * d[f] + 0.25 * d64[f];
-    }
+    for (int k = 2; k <= kb; ++k) lincomb(rw.UF[k - 2] + 2, &s.uold(0, j, k), &s.u(0, j, k), gp, fp, ni + 1);
+    half_cell_mean(rw.UF[kb - 2] + 2, rw.UF[kb - 2] + 2, rw.UF[kb - 3] + 2, ni + 1);
     auto yfaces = [&](int half, int jf) {
         const double sf = st.modgridm.sinp(jf);
-        for (int k = 2; k <= kb - 1; ++k) {
-            const double* __restrict vo = &s.vold(0, jf, k), * __restrict vn = &s.v(0, jf, k);
-            double* __restrict d = rw.VF[half][k - 2] + 2;
-            for (int f = 1; f <= ni; ++f) d[f] = (gp * vo[f] + fp * vn[f]) * sf;
-        }
-        const double* __restrict vo = &s.vold(0, jf, kb), * __restrict vn = &s.v(0, jf, kb);
-        double* __restrict d = rw.VF[half][kb - 2] + 2;
-        const double* __restrict d64 = rw.VF[half][kb - 3] + 2;
-        for (int f = 1; f <= ni; ++f) d[f] = 0.75 * ((gp * vo[f] + fp * vn[f]) * sf) + 0.25 * d64[f];
+        for (int k = 2; k <= kb - 1; ++k)
+            lincomb_scaled(rw.VF[half][k - 2] + 3, &s.vold(1, jf, k), &s.v(1, jf, k), gp, fp, sf, ni);
+        half_cell_lincomb(rw.VF[half][kb - 2] + 3, &s.vold(1, jf, kb), &s.v(1, jf, kb), gp, fp, sf,
+                          rw.VF[half][kb - 3] + 3, ni);
     };
     if (rw.VSROW == j - 1 && rw.VSFP == fp) {
         rw.VS = 1 - rw.VS;  // the south faces of row j-1 are the north faces of row j
@@ -436,22 +482,12 @@ void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double
 void load_row(ThickRowWork& rw, const ModelState& st, int ni, int j) {
     const TempField& T = st.modicetherm.tit;
     const WindowRow& X = rw.WIN[j % 5];  // levels 2..65 of the row as they stand
-    for (int k = 1; k <= NCFZ; ++k) {
-        const double* __restrict src = k == 1 || k > NCZ ? &T(1, j, k) : X[k - 2] + 3;
-        double* __restrict dst = rw.TROW[k - 1] + 3;
-        for (int c = 0; c < ni; ++c) dst[c] = src[c];
-    }
+    const std::size_t bytes = static_cast<std::size_t>(ni) * sizeof(double);
+    for (int k = 1; k <= NCFZ; ++k)
+        std::memcpy(rw.TROW[k - 1] + 3, k == 1 || k > NCZ ? &T(1, j, k) : X[k - 2] + 3, bytes);
     const double* heath = &st.modvaskvardyn.heath(1, j);
-    for (int k = 2; k <= NCZ; ++k) {
-        const double* __restrict src = &st.modicetherm.heati(1, j, k);
-        double* __restrict dst = rw.HROW[k - 2] + 3;
-        for (int c = 0; c < ni; ++c) dst[c] = src[c] + heath[c];
-    }
-    for (int k = 2; k <= NCZ + 1; ++k) {
-        const double* __restrict src = &st.modicew.wadv(1, j, k);
-        double* __restrict dst = rw.WROW[k - 2] + 3;
-        for (int c = 0; c < ni; ++c) dst[c] = src[c];
-    }
+    for (int k = 2; k <= NCZ; ++k) add_runs(rw.HROW[k - 2] + 3, &st.modicetherm.heati(1, j, k), heath, ni);
+    for (int k = 2; k <= NCZ + 1; ++k) std::memcpy(rw.WROW[k - 2] + 3, &st.modicew.wadv(1, j, k), bytes);
 }
 
 constexpr double kNanReset = -80.0;  // what a temperature that is not a number becomes
