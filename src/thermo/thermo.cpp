@@ -361,22 +361,19 @@ inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
 template <typename F>
 inline void each_pair(int n, F f) {
     int c = 0;
-    for (; c + 2 <= n; c += 2) f(c, D2{}, 2);
-    for (; c < n; ++c) f(c, 0.0, 1);
+    for (; c + 2 <= n; c += 2) f(c, D2{});
+    for (; c < n; ++c) f(c, 0.0);
 }
 void lincomb(double* d, const double* x, const double* y, double a, double b, int n) {
-    each_pair(n, [&](int c, auto t, int w) {
-        using X = decltype(t);
-        if constexpr (sizeof(X) == 16) {
+    each_pair(n, [&](int c, auto t) {
+        if constexpr (sizeof(t) == 16)
             st2(d + c, D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c));
-        } else {
-            (void)w;
+        else
             d[c] = a * x[c] + b * y[c];
-        }
     });
 }
 void lincomb_scaled(double* d, const double* x, const double* y, double a, double b, double sc, int n) {
-    each_pair(n, [&](int c, auto t, int) {
+    each_pair(n, [&](int c, auto t) {
         if constexpr (sizeof(t) == 16)
             st2(d + c, (D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c)) * D2{sc, sc});
         else
@@ -384,7 +381,7 @@ void lincomb_scaled(double* d, const double* x, const double* y, double a, doubl
     });
 }
 void half_cell_mean(double* d, const double* x, const double* y, int n) {
-    each_pair(n, [&](int c, auto t, int) {
+    each_pair(n, [&](int c, auto t) {
         if constexpr (sizeof(t) == 16)
             st2(d + c, D2{0.75, 0.75} * ld2(x + c) + D2{0.25, 0.25} * ld2(y + c));
         else
@@ -393,7 +390,7 @@ void half_cell_mean(double* d, const double* x, const double* y, int n) {
 }
 void half_cell_lincomb(double* d, const double* x, const double* y, double a, double b, double sc, const double* z,
                        int n) {
-    each_pair(n, [&](int c, auto t, int) {
+    each_pair(n, [&](int c, auto t) {
         if constexpr (sizeof(t) == 16)
             st2(d + c, D2{0.75, 0.75} * ((D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c)) * D2{sc, sc}) +
                            D2{0.25, 0.25} * ld2(z + c));
@@ -402,7 +399,7 @@ void half_cell_lincomb(double* d, const double* x, const double* y, double a, do
     });
 }
 void add_runs(double* d, const double* x, const double* y, int n) {
-    each_pair(n, [&](int c, auto t, int) {
+    each_pair(n, [&](int c, auto t) {
         if constexpr (sizeof(t) == 16)
             st2(d + c, ld2(x + c) + ld2(y + c));
         else
@@ -502,14 +499,24 @@ constexpr double kNanReset = -80.0;  // what a temperature that is not a number 
 // start of the sub-step), so this is the limit and ring of the whole field
 // at the end of the sub-step. Returns whether any value was not a number.
 bool finish_row(ThickRowWork& rw, TempField& T, const HaloMap<double>& h, int ni, int nj, int j) {
-    double thick[mNA + 1];
+    using M2 = std::int64_t __attribute__((vector_size(16)));
+    double thick[mNA + 2];
     for (int c = 1; c <= ni; ++c) thick[c] = h(c, j) > kThin ? 1.0 : 0.0;
+    M2 nan2 = {0, 0};
     int nan = 0;
     for (int k = 1; k <= NCFZ; ++k) {
-        double* __restrict row = &T(0, j, k);
-        const double* __restrict buf = rw.TROW[k - 1] + 2;
+        double* row = &T(0, j, k);
+        const double* buf = rw.TROW[k - 1] + 2;
         const double lo = k <= NCZ ? -80.0 : -HUGE_VAL, hi = k <= NCZ ? 1.0 : HUGE_VAL;
-        for (int c = 1; c <= ni; ++c) {
+        const D2 lo2 = {lo, lo}, hi2 = {hi, hi}, reset = {kNanReset, kNanReset}, one = {1.0, 1.0};
+        int c = 1;
+        for (; c + 1 <= ni; c += 2) {
+            const D2 x = ld2(thick + c) == one ? ld2(buf + c) : ld2(row + c);
+            const M2 isnan = x != x;
+            nan2 |= isnan;
+            st2(row + c, isnan ? reset : (x < lo2 ? lo2 : (x > hi2 ? hi2 : x)));
+        }
+        for (; c <= ni; ++c) {
             const double x = thick[c] != 0.0 ? buf[c] : row[c];
             const bool isnan = x != x;
             nan |= isnan ? 1 : 0;
@@ -520,6 +527,7 @@ bool finish_row(ThickRowWork& rw, TempField& T, const HaloMap<double>& h, int ni
             row[ni + 1] = row[ni];
         }
     }
+    nan |= (nan2[0] | nan2[1]) != 0 ? 1 : 0;
     auto copy_row = [&](int to, int from) {
         for (int k = 1; k <= NCZ; ++k)
             for (int c = 1; c <= ni; ++c) T(c, to, k) = T(c, from, k);
@@ -628,7 +636,7 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.tkb = st.modbedtherm.tkb;
     jb.dzbf = st.modbedtherm.dzbf;
 
-    prefetch_ahead(rw, 256);
+    prefetch_ahead(rw, 384);
     if (path == kPathAvx2)
         thick_group_avx2(jb);
     else

@@ -171,7 +171,21 @@ void run_group(ThickGroupJob& jb) {
         V wl[NCZ + 1];
         for (int k = 2; k <= NCZ; ++k) wl[k] = -WG[k] / dz;
 
+        // The rows of the system, each eliminated as soon as it is assembled
+        // (the elimination is a chain from row to row; the assembly of the
+        // next rows does not wait for it).
         V A[NCFZ + 1], B[NCFZ + 1], C[NCFZ + 1], R[NCFZ + 1];
+        V g[NCFZ + 1], y[NCFZ + 1];
+        auto eliminate = [&](int k) {
+            if (k == 2) {
+                g[2] = C[2] / B[2];
+                y[2] = R[2] / B[2];
+                return;
+            }
+            const V p = B[k] - g[k - 1] * A[k];
+            g[k] = C[k] / p;
+            y[k] = (R[k] - A[k] * y[k - 1]) / p;
+        };
         const V rho = vsplat(kRhoIce_);
         for (int k = 2; k <= NCZ - 1; ++k) {
             const V wup = wl[k], wdn = wl[k + 1];
@@ -185,6 +199,9 @@ void run_group(ThickGroupJob& jb) {
             C[k] = ck;
             B[k] = rdtn - ak - ck;
             R[k] = TG[k] / dtn + HS[k] / (rho * cp[k]) - AX[k] - AY[k];
+            // Completion of the row of level 2: the surface value.
+            if (k == 2) R[2] = R[2] - A[2] * Tsi;
+            eliminate(k);
         }
         {
             // The basal half cell: held at the water temperature under a
@@ -206,11 +223,11 @@ void run_group(ThickGroupJob& jb) {
             B[kb] = vsel(floating, vsplat(1.0), b65);
             C[kb] = vsel(floating, vsplat(0.0), c65);
             R[kb] = vsel(floating, vsplat(kTwater_), r65);
+            eliminate(kb);
         }
 
-        // Completion: the surface value into the row of level 2, the heat
-        // storage of the bed levels, the geothermal flux at the bottom.
-        R[2] = R[2] - A[2] * Tsi;
+        // Completion of the bed rows: the heat storage of the bed levels, the
+        // geothermal flux at the bottom.
         for (int p = 1; p <= NTBZ; ++p) {
             const int k = NCZ + p;
             double s[L], b[L];
@@ -222,17 +239,8 @@ void run_group(ThickGroupJob& jb) {
             C[k] = vsplat(k < NCFZ ? jb.tmtrx3[k - 1] : 0.0);
             B[k] = vld(b);
             R[k] = vld(s) * TG[k];
-        }
-        R[NCFZ] = R[NCFZ] + ghf;
-
-        // Column solve: forward elimination over rows 2..82.
-        V g[NCFZ + 1], y[NCFZ + 1];
-        g[2] = C[2] / B[2];
-        y[2] = R[2] / B[2];
-        for (int k = 3; k <= NCFZ - 1; ++k) {
-            const V p = B[k] - g[k - 1] * A[k];
-            g[k] = C[k] / p;
-            y[k] = (R[k] - A[k] * y[k - 1]) / p;
+            if (k == NCFZ) R[NCFZ] = R[NCFZ] + ghf;
+            if (k < NCFZ) eliminate(k);
         }
         y[NCFZ] = (R[NCFZ] - A[NCFZ] * y[NCFZ - 1]) / (B[NCFZ] - g[NCFZ - 1] * A[NCFZ]);
         // Back substitution down to the base, floored.
