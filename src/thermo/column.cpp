@@ -392,12 +392,9 @@ struct Lanes<1> {
     static double lane(V v, int) { return v; }
     static void set_lane(V& v, int, double x) { v = x; }
 };
-// The numeric part of the column solve of L columns of one row side by side,
-// each lane with exactly the operations of a solve on its own: the columns'
-// elimination chains are independent, so the processor works on them at the
-// same time. Writes the solved levels into each column and returns in each
-// lane its topmost held level, its coldest value raised to the floor (10 if
-// none) and the number of bed levels kept.
+// The numeric part of the column solve (of L = 1 column). Writes the solved
+// levels into the column and returns its topmost held level, its coldest
+// value raised to the floor (10 if none) and the number of bed levels kept.
 template <int L>
 void solve_lanes(TempField& T, ColumnLane (&ln)[L], std::int32_t kp) {
     using X = Lanes<L>;

@@ -78,8 +78,7 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
 
 // Where one column's assembly keeps its per-level terms: 910 cp(T(k)) dz^2,
 // the interface conductivities and the horizontal advection of the
-// sub-step (comptcoef's saved arrays, or a second column's own when two
-// columns are worked side by side).
+// sub-step (comptcoef's saved arrays).
 struct ColumnTerms {
     FArray<double, kLevIce>& CIRYDZ2;
     FArray<double, kLevIce>& TKPI;

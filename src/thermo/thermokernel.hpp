@@ -14,12 +14,12 @@
 // instruction, no fused multiply-add). They give the same bits; the
 // temperature step chooses at run time.
 //
-// The kernel reads the column data through the job's pointers, writes the
-// solved temperatures of lanes 0..count-1 back into their columns (level 1
-// as the temperature step sets it after the nested steps, level 65 held at
-// the pressure-melting temperature where the basal melt asks for it), and
-// returns in the job what the console lines and counters of the caller
-// need. It writes no console line itself.
+// The kernel reads the columns from the row buffers of the job, writes the
+// solved temperatures of lanes 0..count-1 back into the row buffer of the
+// temperatures (level 1 as the temperature step sets it after the nested
+// steps, level 65 held at the pressure-melting temperature where the basal
+// melt asks for it), and returns in the job what the console lines and
+// counters of the caller need. It writes no console line itself.
 #pragma once
 
 #include "thermo/rowwork.hpp"
