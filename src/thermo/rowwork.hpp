@@ -134,6 +134,9 @@ struct WRowJob {
     FluxBuffer* fx = nullptr;  // x faces 0..ni of the row
     FluxBuffer* fs = nullptr;  // y faces south of the row (written)
     FluxBuffer* fn = nullptr;  // y faces north of the row (read; written when north is 1)
+    // When not null, the row buffer of the row's vertical velocities
+    // (levels 2..66, column c at index c + 2), written as well.
+    double (*wrow)[kRowCols] = nullptr;
 };
 
 // The level rows of the fields that the next row will read, fetched into

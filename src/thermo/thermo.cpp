@@ -79,6 +79,7 @@ void vertical_velocity_row(ModelState& st, const HaloMap<double>& h, const FaceL
     jb.dxg = &st.modgridm.dxg(1, j);
     jb.dysg = &st.modgridm.dysg(1, j);
     jb.w = &st.modicew.wadv(1, j, 1);
+    jb.wrow = rw.WROW;
     jb.fn = &rw.FY[rw.FYNORTH];
     jb.fs = &rw.FY[1 - rw.FYNORTH];
     if (avx2)
@@ -476,15 +477,15 @@ void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double
 // The current row j into the row buffers, columns 1..ni: its temperatures
 // (levels 1..82), internal heating plus the depth-uniform shear heating
 // (levels 2..65) and vertical velocities (levels 2..66).
-void load_row(ThickRowWork& rw, const ModelState& st, int ni, int j) {
+void load_row(ThickRowWork& rw, const ModelState& st, int ni, int j, bool w_written) {
     const TempField& T = st.modicetherm.tit;
-    const WindowRow& X = rw.WIN[j % 5];  // levels 2..65 of the row as they stand
     const std::size_t bytes = static_cast<std::size_t>(ni) * sizeof(double);
-    for (int k = 1; k <= NCFZ; ++k)
-        std::memcpy(rw.TROW[k - 1] + 3, k == 1 || k > NCZ ? &T(1, j, k) : X[k - 2] + 3, bytes);
+    std::memcpy(rw.TROW[0] + 3, &T(1, j, 1), bytes);
+    for (int k = NCZ + 1; k <= NCFZ; ++k) std::memcpy(rw.TROW[k - 1] + 3, &T(1, j, k), bytes);
     const double* heath = &st.modvaskvardyn.heath(1, j);
     for (int k = 2; k <= NCZ; ++k) add_runs(rw.HROW[k - 2] + 3, &st.modicetherm.heati(1, j, k), heath, ni);
-    for (int k = 2; k <= NCZ + 1; ++k) std::memcpy(rw.WROW[k - 2] + 3, &st.modicew.wadv(1, j, k), bytes);
+    if (!w_written)
+        for (int k = 2; k <= NCZ + 1; ++k) std::memcpy(rw.WROW[k - 2] + 3, &st.modicew.wadv(1, j, k), bytes);
 }
 
 constexpr double kNanReset = -80.0;  // what a temperature that is not a number becomes
@@ -832,7 +833,7 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                 }
                 if (!faces) {
                     row_faces(rw, st, s, fp, j);
-                    load_row(rw, st, ni, j);
+                    load_row(rw, st, ni, j, itsub == 1 && icompw == 1);
                     plan_prefetch(rw, st, s, j);
                     faces = true;
                 }

@@ -66,7 +66,9 @@ void run_group(ThickGroupJob& jb) {
     V WG[NCZ + 2];
     V AX[NCZ + 1], AY[NCZ + 1];
     const int c0 = jb.i + 2;  // column i in the row buffers
-    for (int k = 1; k <= NCFZ; ++k) TG[k] = vld(jb.trow[k - 1] + c0);
+    // The ice levels 2..65 from the window's current row, which holds them
+    // as they stood at the start of the sub-step, the others from the row.
+    for (int k = 1; k <= NCFZ; ++k) TG[k] = vld((k == 1 || k > NCZ ? jb.trow[k - 1] : (*jb.win[2])[k - 2]) + c0);
     for (int k = 2; k <= NCZ; ++k) HS[k] = vld(jb.hrow[k - 2] + c0);
     for (int k = 2; k <= NCZ + 1; ++k) WG[k] = vld(jb.wrow[k - 2] + c0);
 
@@ -407,7 +409,9 @@ void w_row(const WRowJob& r) {
         dh[nc] = hc - vldn(r.hold + i0, n);
         g[nc] = vldn(r.gb + i0 - 1, n);
         double* w66 = r.w + static_cast<long>(NCZ) * kWStride + i0 - 1;
-        vstn(w66, vlimit100(vsel(thick[nc], g[nc], vldn(w66, n))), n);
+        const V b66 = vlimit100(vsel(thick[nc], g[nc], vldn(w66, n)));
+        vstn(w66, b66, n);
+        if (r.wrow != nullptr) vst(r.wrow[NCZ - 1] + i0 + 2, b66);
     }
     for (int k = NCZ; k >= 2; --k) {
         const int kk = k - 2;
@@ -419,7 +423,9 @@ void w_row(const WRowJob& r) {
             const V dxg = vldn(r.dxg + i0 - 1, n), dysg = vldn(r.dysg + i0 - 1, n);
             const V wx = (vld(fx[kk] + i0) - vld(fx[kk] + i0 - 1)) / dxg;
             const V w = g[c] - bk * dh[c] / dt - (vld(fs[kk] + i0) * sj - vld(fn[kk] + i0) * sjm) / dysg - wx;
-            vstn(wk + i0, vlimit100(vsel(thick[c], w, zero)), n);
+            const V lw = vlimit100(vsel(thick[c], w, zero));
+            vstn(wk + i0, lw, n);
+            if (r.wrow != nullptr) vst(r.wrow[kk] + i0 + 2, lw);
         }
     }
 }
