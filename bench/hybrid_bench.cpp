@@ -3,12 +3,35 @@
 // thousand shelf-flow unknowns), and its split: the viscosity and drag
 // coefficients, one sparse shelf-flow solve, the implicit thickness step and
 // the three-dimensional velocities on the VASK levels.
+//
+// The Grown benchmarks take the state of a real run instead: the example's
+// 160 x 160 variant continued for one long step from the restart file named
+// by the environment variable ICESHEET_GROWN_STATE (a grown ice sheet, such
+// as the spin-up file square160.fort.31 that bench/compare_outputs.sh
+// --spinup keeps; its start time is read from the .time file beside it).
+// The set-up writes the run's inputs with examples/make_inputs.py (python3)
+// into a temporary folder and runs the model's own start-up and one domain
+// step there (a few seconds); each timed hybrid step then starts from a copy
+// of that state. Without the variable these benchmarks are skipped. They
+// run with subnormals flushed to zero, as the model does.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "driver/harlin.hpp"
+#include "dynamics/basecoef.hpp"
+#include "dynamics/calctop.hpp"
+#include "dynamics/flowfactor.hpp"
 #include "dynamics/hybridicestep.hpp"
+#include "dynamics/icedynorv.hpp"
 #include "dynamics/icestep.hpp"
 #include "dynamics/dosparse.hpp"
 #include "dynamics/setcoefs.hpp"
@@ -124,7 +147,7 @@ void BM_Coefficients(benchmark::State& state) {
     auto& hy = s.modvaskvarhydrol;
     auto& w = s.domwork;
     for (auto _ : state) {
-        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, d.heath, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
+        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
                       d.hbsd, hy.hw, d.masku, d.maskv, s.modiceuv.uat, s.modiceuv.vat, w.ud, w.vd, hy.fracgu,
                       hy.fracgv, w.uiz, w.viz, d.sih, d.siu, d.siv, c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind,
                       c.MASKC, 2);
@@ -183,6 +206,231 @@ void BM_VaskVelocities(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VaskVelocities)->Unit(benchmark::kMillisecond);
+
+// The grown state of the 160 x 160 variant after one domain step from the
+// restart file of ICESHEET_GROWN_STATE; empty when the variable is not set.
+struct Grown {
+    std::unique_ptr<ice::ModelState> st;    // the state every timed step starts from
+    std::unique_ptr<ice::ModelState> work;  // the state a timed step works on
+    std::string sink;
+    std::string why;  // the reason there is no state
+    std::filesystem::path dir;
+
+    Grown() {
+        const char* state = std::getenv("ICESHEET_GROWN_STATE");
+        if (state == nullptr) {
+            why = "ICESHEET_GROWN_STATE (a restart file of the 160 x 160 variant) is not set";
+            return;
+        }
+        const std::filesystem::path restart = std::filesystem::absolute(state);
+        std::string t0;
+        {
+            std::filesystem::path tf = restart;
+            tf.replace_extension();  // square160.fort.31 -> square160.fort
+            tf.replace_extension(".time");
+            std::ifstream in(tf);
+            if (!(in >> t0)) {
+                why = "no start time in " + tf.string();
+                return;
+            }
+        }
+        const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "grown160.XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) {
+            why = "no temporary folder";
+            return;
+        }
+        dir = tmpl;
+        const std::string cmd =
+            "python3 '" + (root / "examples/make_inputs.py").string() + "' '" + dir.string() + "' 160 160 >/dev/null";
+        if (std::system(cmd.c_str()) != 0) {
+            why = "make_inputs.py failed";
+            return;
+        }
+        std::filesystem::copy_file(restart, dir / "fort.31");
+        // The example's run script for the 160 x 160 grid, one long step
+        // from the restart file's time, as bench/compare_outputs.sh writes it.
+        std::ifstream in(root / "examples/run.in");
+        std::stringstream script;
+        std::string line;
+        const double t = std::stod(t0);
+        while (std::getline(in, line)) {
+            if (line.rfind("-120000.0 -115000.0 1 ", 0) == 0) {
+                std::ostringstream l;
+                l.setf(std::ios::fixed);
+                l.precision(1);
+                l << t << ' ' << t + 100.0 << " 0 " << line.substr(22);
+                line = l.str();
+            } else if (line.rfind("0.0 300.0 0.0 200.0 ", 0) == 0) {
+                line = "0.0 320.0 0.0 320.0 " + line.substr(20);
+            }
+            script << line << '\n';
+        }
+        const std::filesystem::path cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        fio::set_flush_to_zero();
+        fio::reset();
+        fio::capture_output(fio::kStdout, &sink);
+        fio::attach_input_text(fio::kStdin, script.str(), "run.in");
+        st = ice::make_model_state();
+        ice::ModelState& s = *st;
+        ice::harlinstartup(s);
+        auto& h = s.saved.harlin;
+        ice::cdim(s, 1);
+        ice::icedynorv(s, h.stepratio, h.ibcx, h.ibcy, 1, s.modcorevar.t0);
+        std::filesystem::current_path(cwd);
+        work = ice::make_model_state();
+        sink.clear();
+    }
+    ~Grown() {
+        fio::capture_output(fio::kStdout, nullptr);
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    // The working state set for the next sub-step's hybrid step, as the
+    // domain step does before it: thickness and surface from the state's
+    // thickness, the net balance.
+    void prepare() {
+        *work = *st;
+        ice::ModelState& s = *work;
+        ice::calctop(s, s.modicefields.h, s.domwork.Hn1, s.domwork.hdn);
+        ice::icefree(s);
+        s.domwork.tnew += s.modcorevar.delt;
+        sink.clear();
+    }
+};
+
+Grown& grown() {
+    static Grown g;
+    return g;
+}
+
+int unknowns(const ice::ModelState& s) {
+    int n = 0;
+    for (int j = 0; j <= kN; ++j)
+        for (int i = 0; i <= kN; ++i) n = std::max({n, s.modvaskvardyn.muind(i, j), s.modvaskvardyn.mvind(i, j)});
+    return n;
+}
+
+void BM_GrownHybridStep(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.prepare();
+        state.ResumeTiming();
+        int ierr = 0;
+        ice::hybridicestep(*g.work, g.work->domwork, ierr, 1);
+        benchmark::DoNotOptimize(g.work->domwork.Hn1);
+    }
+    state.counters["unknowns"] = unknowns(*g.work);
+    state.counters["delt"] = g.work->modcorevar.delt;
+}
+BENCHMARK(BM_GrownHybridStep)->Unit(benchmark::kMillisecond);
+
+void BM_GrownCoefficients(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    int ierr = 0;
+    ice::hybridicestep(*g.work, g.work->domwork, ierr, 1);
+    auto& s = *g.work;
+    auto& c = s.saved.icedyn;
+    auto& d = s.modvaskvardyn;
+    auto& hy = s.modvaskvarhydrol;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::setcoefs(s, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, c.MASKH, s.modvaskvartherm.arhap, w.Hn1,
+                      d.hbsd, hy.hw, d.masku, d.maskv, s.modiceuv.uat, s.modiceuv.vat, w.ud, w.vd, hy.fracgu,
+                      hy.fracgv, w.uiz, w.viz, d.sih, d.siu, d.siv, c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind,
+                      c.MASKC, 2);
+        benchmark::DoNotOptimize(c.COEF1);
+    }
+    state.counters["unknowns"] = unknowns(s);
+}
+BENCHMARK(BM_GrownCoefficients)->Unit(benchmark::kMillisecond);
+
+void BM_GrownThicknessStep(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    int ierr = 0;
+    ice::hybridicestep(*g.work, g.work->domwork, ierr, 1);
+    auto& s = *g.work;
+    auto& c = s.saved.icedyn;
+    auto& d = s.modvaskvardyn;
+    auto& hy = s.modvaskvarhydrol;
+    auto& w = s.domwork;
+    const double delt = s.modcorevar.delt;
+    for (auto _ : state) {
+        ice::icestep(s, c.H0, c.H1, hy.maskwater, c.HU0, c.HV0, c.DHSU0, c.DHSV0, c.DFU0, c.DFV0, c.LHSU, c.LHSV,
+                     c.S1A0, c.S1B0, c.S2A0, c.S2B0, d.siu, d.siv, hy.crhu, hy.crhv, w.ud, w.vd, w.uiz, w.viz, w.ub,
+                     w.vb, s.modiceuv.uat, s.modiceuv.vat, c.USCHOOF, c.VSCHOOF, c.FSCHOOFU, c.FSCHOOFV, d.masku,
+                     d.maskv, d.muind, d.mvind, c.MEDGEU, c.MEDGEV, delt, 40000.0);
+        benchmark::DoNotOptimize(c.H1);
+    }
+}
+BENCHMARK(BM_GrownThicknessStep)->Unit(benchmark::kMillisecond);
+
+void BM_GrownBasecoef(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    auto& s = *g.work;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::basecoef(s, w.Hn1, w.hb, w.tvask, w.tvask, s.modcorevar.sealev, s.modcorevar.delt, 111);
+        benchmark::DoNotOptimize(s.modvaskvarhydrol.crhu);
+    }
+}
+BENCHMARK(BM_GrownBasecoef)->Unit(benchmark::kMillisecond);
+
+// The column values of the vertical integral tables that the core reads, on
+// their own and (Tables) through the whole tables with their levels and
+// layer means, as the three-dimensional velocities work them out.
+void BM_GrownColumnIntegrals(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    auto& s = *g.work;
+    auto& c = s.saved.icedyn;
+    for (auto _ : state) {
+        ice::satable_dyn_columns(s, c.S1A0, c.S1B0, c.S2A0, c.S2B0, s.modvaskvartherm.arh);
+        benchmark::DoNotOptimize(c.S2B0);
+    }
+}
+BENCHMARK(BM_GrownColumnIntegrals)->Unit(benchmark::kMillisecond);
+
+void BM_GrownTables(benchmark::State& state) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return;
+    }
+    g.prepare();
+    auto& s = *g.work;
+    auto& t = s.saved.vaskcompuv;
+    for (auto _ : state) {
+        ice::satable_dyn(s, t.S1A, t.S2A, t.S3A, t.S1B, t.S2B, t.S3B, s.modvaskvartherm.arh);
+        benchmark::DoNotOptimize(t.S2B);
+    }
+}
+BENCHMARK(BM_GrownTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

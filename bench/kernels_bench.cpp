@@ -122,7 +122,7 @@ struct Marine {
         ice::ModelState& s = *st;
         auto& hy = s.modvaskvarhydrol;
         auto& vd = s.modvaskvardyn;
-        ice::setcoefs(s, f->coef1, f->coef2, f->coefbu, f->coefbv, vd.heath, f->maskh, s.modvaskvartherm.arhap,
+        ice::setcoefs(s, f->coef1, f->coef2, f->coefbu, f->coefbv, f->maskh, s.modvaskvartherm.arhap,
                       f->h, vd.hbsd, hy.hw, vd.masku, vd.maskv, f->ua, f->va, f->ud, f->vd, hy.fracgu, hy.fracgv,
                       f->uiz, f->viz, vd.sih, vd.siu, vd.siv, f->hu, f->hv, hy.crhu, hy.crhv, vd.muind, vd.mvind,
                       f->maskc, pass);

@@ -91,6 +91,20 @@ void BM_ThermoStep160(benchmark::State& state) {
 }
 BENCHMARK(BM_ThermoStep160)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// The same 2-year step with the thick columns worked one at a time (1), in
+// groups by the portable kernel (2) or by the AVX2 kernel (3, where the
+// processor has it; else the portable one).
+void BM_ThermoStep160Columns(benchmark::State& state) {
+    Domain d;
+    d.st->saved.thermo.COLUMNS = static_cast<std::int32_t>(state.range(0));
+    d.step(2.0);
+    for (auto _ : state) {
+        d.step(2.0);
+        benchmark::DoNotOptimize(d.st->modicetherm.tit.data());
+    }
+}
+BENCHMARK(BM_ThermoStep160Columns)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
 // One nested step of one 2000 m column with its data in cache: assembly
 // (alternately the first nested step of a sub-step, with the horizontal
 // advection, and a later one), completion and solve.

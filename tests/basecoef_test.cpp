@@ -292,6 +292,8 @@ TEST_F(Basecoef, TemperatureRamp) {
     }
     EXPECT_EQ(hy().crhu(1, 3), cmin());
     EXPECT_EQ(hy().crhu(3, 3), cmin());
+    // At the melting point the blend itself, to the bit.
+    EXPECT_EQ(hy().crhu(1, 1), st->saved.basecoef.CRHUS(1, 1));
 }
 
 TEST_F(Basecoef, BasalMeltAndThinCells) {

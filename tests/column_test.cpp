@@ -235,89 +235,20 @@ TEST_F(ColumnSolve, ColdWarningIsRationedByTheCallCounter) {
     EXPECT_EQ(st.saved.solvmtrx.IWARN, 1001);
 }
 
-// Columns of a row solved side by side (two; three as two and one; four;
-// five as four and one) give, bit for bit, what each gives solved on its
-// own: temperatures, held level, kept bed levels, the changed r(66) and,
-// through the bookkeeping afterwards, the cold warnings in column order.
-TEST_F(ColumnSolve, ColumnsSolvedSideBySideAsEachOnItsOwn) {
+// The test systems show what they are named after: the cold floor with its
+// warning on the first call, a bed level the solve makes NaN kept, the base
+// held, a level and the base held.
+TEST_F(ColumnSolve, TheTestSystemsHoldWhatTheyAreNamedAfter) {
     const double Tpm = -0.00087 * 2000.0;
-    KnownSystem free1(1), free2(2), base(7, {{65, -1.0}}), capped(7, {{65, -1.0}, {33, -0.5}});
+    KnownSystem base(7, {{65, -1.0}}), capped(7, {{65, -1.0}, {33, -0.5}});
     IdentitySystem cold({{30, -90.0}, {70, -75.0}});
     IdentitySystem nanbed({{70, std::nan("")}});
-    struct Sys {
-        const char* what;
-        const ColumnVec *a, *b, *c, *r;
-    };
-    const std::vector<Sys> systems = {
-        {"no limits", &free1.a, &free1.b, &free1.c, &free1.r},
-        {"base held", &base.a, &base.b, &base.c, &base.r},
-        {"level and base held", &capped.a, &capped.b, &capped.c, &capped.r},
-        {"cold floor", &cold.a, &cold.b, &cold.c, &cold.r},
-        {"bed NaN kept", &nanbed.a, &nanbed.b, &nanbed.c, &nanbed.r},
-        {"no limits again", &free2.a, &free2.b, &free2.c, &free2.r},
-    };
     auto& T = st.modicetherm.tit;
-    const int j = 4;
     auto start = [&](int iwarn) {
         for (int i = 1; i <= 5; ++i)
-            for (int k = 1; k <= 82; ++k) T(i, j, k) = -20.0 + 0.1 * k + i;
+            for (int k = 1; k <= 82; ++k) T(i, 4, k) = -20.0 + 0.1 * k + i;
         st.saved.solvmtrx.IWARN = iwarn;
     };
-    auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-    for (int count = 2; count <= 5; ++count)
-        for (int shift = 0; shift < 6; ++shift) {
-            // Column i gets system (i - 1 + shift) mod 6; the counter starts
-            // where the cold warning of the columns is rationed differently.
-            SCOPED_TRACE(testing::Message() << count << " columns from system " << systems[shift].what);
-            const int iwarn = shift % 2 == 0 ? 90 : 0;
-            const Sys* sys[5];
-            for (int q = 0; q < count; ++q) sys[q] = &systems[(q + shift) % 6];
-
-            // Each on its own, in column order.
-            start(iwarn);
-            ColumnVec r[5], rp[5];
-            std::int32_t kTpm[5], kept[5];
-            std::string alone, paired;
-            fio::capture_output(fio::kStdout, &alone);
-            for (int q = 0; q < count; ++q) {
-                r[q] = *sys[q]->r;
-                kept[q] = ice::solvmtrx(st, T, kTpm[q], *sys[q]->a, *sys[q]->b, *sys[q]->c, r[q], Tpm, q + 1, j, 65);
-            }
-            fio::capture_output(fio::kStdout, nullptr);
-            double t[5][83];
-            for (int q = 0; q < count; ++q) testsupport::column_of(st, q + 1, j, t[q]);
-            const std::int32_t iwarnAlone = st.saved.solvmtrx.IWARN;
-
-            // Side by side, then the bookkeeping in column order.
-            start(iwarn);
-            ice::ColumnLane ln[5];
-            for (int q = 0; q < count; ++q) {
-                rp[q] = *sys[q]->r;
-                ln[q] = {sys[q]->a, sys[q]->b, sys[q]->c, &rp[q], Tpm, q + 1, j, -1, 0.0, -1};
-            }
-            ice::solvmtrx_lanes(T, ln, count, 65);
-            fio::capture_output(fio::kStdout, &paired);
-            for (int q = 0; q < count; ++q) ice::solvmtrx_warn(st, ln[q].Tlow, ln[q].i, ln[q].j, ln[q].kTpm, Tpm);
-            fio::capture_output(fio::kStdout, nullptr);
-
-            EXPECT_EQ(paired, alone);
-            if (shift == 2 || shift == 3) {
-                EXPECT_NE(alone.find("Tmn(solvmtrx)"), std::string::npos);  // the cold column at call 100 or 0
-            }
-            EXPECT_EQ(st.saved.solvmtrx.IWARN, iwarnAlone);
-            for (int q = 0; q < count; ++q) {
-                SCOPED_TRACE(testing::Message() << "column " << q + 1);
-                EXPECT_EQ(ln[q].kTpm, kTpm[q]);
-                EXPECT_EQ(ln[q].kept, kept[q]);
-                double p[83];
-                testsupport::column_of(st, q + 1, j, p);
-                for (int k = 1; k <= 82; ++k) {
-                    EXPECT_EQ(bits(p[k]), bits(t[q][k])) << "level " << k;
-                    EXPECT_EQ(bits(rp[q](k)), bits(r[q](k))) << "r, row " << k;
-                }
-            }
-        }
-
     // The systems show what they are named after.
     start(0);
     std::int32_t k = -1;

@@ -1,5 +1,5 @@
 // The vertical integral tables against the exact integrals of a piecewise
-// constant flow factor, and the layer flow factor: reset, table index
+// constant flow factor, their column values alone, and the layer flow factor: reset, table index
 // (melting point, halves, clamping, NaN), hot columns, enhancements, cells
 // without ice, and the first-call lines (gfortran's own bytes,
 // tests/fortran/dynamics_kernel_lines.f90).
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -111,6 +112,35 @@ TEST_F(SatableDyn, TablesAreTheIntegralsOfTheLayerFactors) {
                 EXPECT_NEAR(t->s3b(i, j, k), (*arh)(i, j, k) * a2, 1e-14 * (*arh)(i, j, k));
             }
         }
+}
+
+TEST_F(SatableDyn, ColumnValuesAloneAreLevelZeroOfTheTables) {
+    // Rows of an odd number of cells: the cells are summed two by two and
+    // the last one alone.
+    constexpr int ni = 7, nj = 5;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(1e-17, 5e-16);
+    for (int k = 1; k <= 12; ++k)
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) (*arh)(i, j, k) = u(rng);
+    auto tables = dyn_state(ni, nj);
+    ice::satable_dyn(*tables, t->s1a, t->s2a, t->s3a, t->s1b, t->s2b, t->s3b, *arh);
+    // A fresh state: the first call sets up the layer integrals itself.
+    auto fresh = dyn_state(ni, nj);
+    auto c = std::make_unique<std::array<ice::CellMap<double>, 4>>();
+    for (auto& m : *c) m.fill(-7.0);
+    auto& [s1a0, s1b0, s2a0, s2b0] = *c;
+    ice::satable_dyn_columns(*fresh, s1a0, s1b0, s2a0, s2b0, *arh);
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            EXPECT_EQ(s1a0(i, j), t->s1a(i, j, 0)) << i << "," << j;
+            EXPECT_EQ(s1b0(i, j), t->s1b(i, j, 0)) << i << "," << j;
+            EXPECT_EQ(s2a0(i, j), t->s2a(i, j, 0)) << i << "," << j;
+            EXPECT_EQ(s2b0(i, j), t->s2b(i, j, 0)) << i << "," << j;
+        }
+    // Only the active cells are written.
+    EXPECT_EQ(s1a0(ni + 1, 1), -7.0);
+    EXPECT_EQ(s2b0(1, nj + 1), -7.0);
 }
 
 TEST_F(SatableDyn, ChangeBelowALevelShowsOnlyInTheIntegralsAbove) {

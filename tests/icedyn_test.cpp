@@ -1,7 +1,8 @@
 // The core iteration on a small marine domain (a grounded ice cap draining
 // into a shelf over a bed that deepens seaward): convergence, the numbering
 // of the shelf-flow unknowns, the fallbacks of a failing solve (scripted),
-// the early return and the counters, the ice-free and the no-unknown paths,
+// the early return and the counters, the membrane heating of the last
+// coefficient pass on every way out, the ice-free and the no-unknown paths,
 // the first-call banner and the counters line (gfortran's own bytes), and the
 // check value.
 #include "dynamics/icedyn.hpp"
@@ -9,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dynamics/dosparse.hpp"
+#include "dynamics/dosparse_sor.hpp"
 #include "dynamics/oceanmask.hpp"
+#include "dynamics/setcoefs.hpp"
 #include "dynamics/workfields.hpp"
 #include "fio/fio.hpp"
 #include "state/grid.hpp"
@@ -204,6 +209,115 @@ TEST_F(Icedyn, FailureOnAShortStepIsCountedAndCarriedOn) {
     EXPECT_EQ(out.find("ITERA"), std::string::npos);
 }
 
+// The model's solves, recording what each velocity pass's coefficients were
+// worked out from: the velocities the solve starts from with the
+// vertical-shear terms and face thickness. The solve numbered fail_at (from
+// 1; 0 none) fails, its fallback too.
+struct Recorder {
+    struct Pass {
+        ice::FaceMap<double> u, v, uiz, viz, hu, hv;
+    };
+    static inline std::vector<std::unique_ptr<Pass>> passes;
+    static inline std::size_t fail_at = 0;
+    static void sparse(ModelState& st, ice::FaceMap<double>& u, ice::FaceMap<double>& v,
+                       const ice::FaceMap<double>& us, const ice::FaceMap<double>& vs, const ice::FaceMap<double>& fu,
+                       const ice::FaceMap<double>& fv, const ice::FaceMap<double>& hu, const ice::FaceMap<double>& hv,
+                       const ice::FaceMap<double>& dhsu, const ice::FaceMap<double>& dhsv,
+                       const ice::CellMap<double>& c1, const ice::FaceMap<double>& c2,
+                       const ice::FaceMap<double>& cbu, const ice::FaceMap<double>& cbv,
+                       const ice::FaceMap<double>& ud, const ice::FaceMap<double>& vd, const ice::FaceMap<int>& mu,
+                       const ice::FaceMap<int>& mv, int n, int p, int po, int& flag) {
+        if (flag != 1) {  // not the retry: a new solve
+            auto r = std::make_unique<Pass>();
+            r->u = u;
+            r->v = v;
+            r->uiz = st.domwork.uiz;
+            r->viz = st.domwork.viz;
+            r->hu = hu;
+            r->hv = hv;
+            passes.push_back(std::move(r));
+        }
+        if (passes.size() == fail_at) {
+            flag = 1;
+            return;
+        }
+        ice::dosparse(st, u, v, us, vs, fu, fv, hu, hv, dhsu, dhsv, c1, c2, cbu, cbv, ud, vd, mu, mv, n, p, po, flag);
+    }
+    static void sor(ModelState& st, ice::FaceMap<double>& u, ice::FaceMap<double>& v, const ice::FaceMap<double>& us,
+                    const ice::FaceMap<double>& vs, const ice::FaceMap<double>& fu, const ice::FaceMap<double>& fv,
+                    const ice::FaceMap<double>& hu, const ice::FaceMap<double>& hv, const ice::FaceMap<double>& dhsu,
+                    const ice::FaceMap<double>& dhsv, const ice::CellMap<double>& c1, const ice::FaceMap<double>& c2,
+                    const ice::FaceMap<double>& cbu, const ice::FaceMap<double>& cbv, const ice::FaceMap<double>& ud,
+                    const ice::FaceMap<double>& vd, const ice::FaceMap<int>& mu, const ice::FaceMap<int>& mv, int p,
+                    int po, int& flag) {
+        if (passes.size() == fail_at) {
+            flag = flag == 2 ? 1 : 2;
+            return;
+        }
+        ice::dosparse_sor(st, u, v, us, vs, fu, fv, hu, hv, dhsu, dhsv, c1, c2, cbu, cbv, ud, vd, mu, mv, p, po, flag);
+    }
+};
+constexpr ice::ShelfSolvers kRecorded{&Recorder::sparse, &Recorder::sor};
+
+// The heating and membrane stress that a fresh state works out for one
+// recorded pass, with the core's masks.
+struct Heating {
+    ice::CellMap<double> coef1, heath, sih;
+    ice::FaceMap<double> coef2, coefbu, coefbv, siu, siv;
+};
+std::unique_ptr<Heating> heating_of(const ModelState& st, const Recorder::Pass& r) {
+    auto fresh = testsupport::dyn_state(kNi, kNj);
+    fresh->modbeddrag.powb = st.modbeddrag.powb;
+    auto h = std::make_unique<Heating>();
+    const auto& c = st.saved.icedyn;
+    const auto& d = st.modvaskvardyn;
+    const auto& hy = st.modvaskvarhydrol;
+    const auto& w = st.domwork;
+    const auto& arhap = st.modvaskvartherm.arhap;
+    ice::setcoefs(*fresh, h->coef1, h->coef2, h->coefbu, h->coefbv, c.MASKH, arhap, w.Hn1, d.hbsd, hy.hw, d.masku,
+                  d.maskv, r.u, r.v, w.ud, w.vd, hy.fracgu, hy.fracgv, r.uiz, r.viz, h->sih, h->siu, h->siv, r.hu, r.hv,
+                  hy.crhu, hy.crhv, d.muind, d.mvind, c.MASKC, 1);
+    ice::setcoefs_heating(*fresh, h->heath, h->sih, c.MASKH, arhap);
+    return h;
+}
+
+// The heating and membrane stress read after the core (by the temperature
+// step and the three-dimensional velocities) are those of the last
+// coefficient pass, also when a failed solve ends the call early.
+TEST_F(Icedyn, MembraneHeatingIsThatOfTheLastCoefficientPass) {
+    struct Case {
+        const char* what;
+        std::size_t fail_at;
+        int ierr;
+    };
+    const Case cases[] = {{"a whole step", 0, 0}, {"the first solve fails", 1, 1}, {"the third solve fails", 3, 1}};
+    ASSERT_EQ(step(0.2, 0.1), 0);  // a flowing state to start from
+    const auto start = std::make_unique<ModelState>(st);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        st = *start;
+        Recorder::passes.clear();
+        Recorder::fail_at = k.fail_at;
+        EXPECT_EQ(step(0.3, 0.1, kRecorded), k.ierr);
+        if (k.fail_at == 0)
+            ASSERT_GE(Recorder::passes.size(), 2u);
+        else
+            ASSERT_EQ(Recorder::passes.size(), k.fail_at);
+        const auto last = heating_of(st, *Recorder::passes.back());
+        const auto& d = st.modvaskvardyn;
+        EXPECT_EQ(std::memcmp(&d.heath, &last->heath, sizeof d.heath), 0);
+        EXPECT_EQ(std::memcmp(&d.sih, &last->sih, sizeof d.sih), 0);
+        double hmax = 0.0;
+        for (double x : d.heath.flat()) hmax = std::max(hmax, x);
+        EXPECT_GT(hmax, 0.0);
+        if (k.fail_at == 0) {
+            // The passes differ, so an earlier pass's heating would show.
+            const auto first = heating_of(st, *Recorder::passes.front());
+            EXPECT_NE(std::memcmp(&d.heath, &first->heath, sizeof d.heath), 0);
+        }
+    }
+}
+
 TEST_F(Icedyn, WithoutUnknownsNoSolveRuns) {
     // Shelf grounded on a shallow bed: no water anywhere, slow sliding.
     for (int j = 0; j <= kNj + 1; ++j)
@@ -216,12 +330,22 @@ TEST_F(Icedyn, WithoutUnknownsNoSolveRuns) {
     ice::adjustpres(st, hy.maskwater, hy.indlake, hy.npoilake, hy.nlake, w.Hn1, w.hb, hy.hw, w.hdn,
                     st.modcorevar.sealev, 111);
     Script::calls.clear();
+    // What an earlier call left: no coefficient pass runs here, so the
+    // heating and membrane stress stay 0.
+    st.saved.setcoefs.G1.fill(1e-6);
+    st.modvaskvardyn.heath.fill(3.0);
+    st.modvaskvardyn.sih.fill(4.0);
     EXPECT_EQ(step(0.3, 0.5, kScripted), 0);
     EXPECT_TRUE(Script::calls.empty());
     for (int j = 0; j <= kNj; ++j)
         for (int i = 0; i <= kNi; ++i) {
             EXPECT_EQ(st.modvaskvardyn.muind(i, j), 0);
             EXPECT_EQ(st.modvaskvardyn.mvind(i, j), 0);
+        }
+    for (int j = 1; j <= kNj; ++j)
+        for (int i = 1; i <= kNi; ++i) {
+            EXPECT_EQ(st.modvaskvardyn.heath(i, j), 0.0);
+            EXPECT_EQ(st.modvaskvardyn.sih(i, j), 0.0);
         }
     EXPECT_GT(st.modiceuv.uat(7, 5), 0.0);  // down the step from the cap to the thinner ice
 }

@@ -2,8 +2,10 @@
 // stretching, simple shear and vertical shear worked out by hand, the
 // motionless floor, the drag of grounded, floating, pinned and partly
 // grounded faces (finite for a sliding coefficient of 0), the faces with a
-// shelf-flow unknown, a second pass, the sliding factors kept between
-// calls, and the pinning fraction against the Gaussian tail it approximates.
+// shelf-flow unknown, the coefficients that the equations of a few unknowns
+// read against those of every face an unknown, the heating of the last pass,
+// a second pass, the sliding factors kept between calls, and the pinning
+// fraction against the Gaussian tail it approximates.
 #include "dynamics/setcoefs.hpp"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "dynamics/basecoef.hpp"
+#include "dynamics/shelfrows.hpp"
 #include "support/dyn_grid.hpp"
 
 namespace {
@@ -56,14 +60,29 @@ protected:
             for (int i = 1; i <= kNi; ++i) x.maskv(i, j) = 1;
         for (int j = 1; j <= kNj - 1; ++j)
             for (int i = 1; i <= kNi - 1; ++i) x.maskc(i, j) = 1;
+        every_face_an_unknown(x);
+    }
+    // Every active face with a shelf-flow unknown: every coefficient is then
+    // read by some equation.
+    static void every_face_an_unknown(Inputs& x) {
+        int n = 0;
+        x.muind.fill(0);
+        x.mvind.fill(0);
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                if (x.masku(i, j) == 1) x.muind(i, j) = ++n;
+                if (x.maskv(i, j) == 1) x.mvind(i, j) = ++n;
+            }
     }
     std::unique_ptr<ice::ModelState> st = dyn_state(kNi, kNj, kDx);
     std::unique_ptr<Inputs> in = std::make_unique<Inputs>();
-    void run(int pass = 1) { run_on(*st, *in, pass); }
-    static void run_on(ice::ModelState& s, Inputs& x, int pass) {
-        ice::setcoefs(s, x.coef1, x.coef2, x.coefbu, x.coefbv, x.heath, x.maskh, x.arhap, x.h, x.hbsd, x.hw,
-                      x.masku, x.maskv, x.ua, x.va, x.ud, x.vd, x.fracgu, x.fracgv, x.uiz, x.viz, x.sih, x.siu,
-                      x.siv, x.hu, x.hv, x.crhu, x.crhv, x.muind, x.mvind, x.maskc, pass);
+    void run(int pass = 1, bool heating = true) { run_on(*st, *in, pass, heating); }
+    // One pass, then (as the core does after its last pass) the heating.
+    static void run_on(ice::ModelState& s, Inputs& x, int pass, bool heating = true) {
+        ice::setcoefs(s, x.coef1, x.coef2, x.coefbu, x.coefbv, x.maskh, x.arhap, x.h, x.hbsd, x.hw, x.masku, x.maskv,
+                      x.ua, x.va, x.ud, x.vd, x.fracgu, x.fracgv, x.uiz, x.viz, x.sih, x.siu, x.siv, x.hu, x.hv,
+                      x.crhu, x.crhv, x.muind, x.mvind, x.maskc, pass);
+        if (heating) ice::setcoefs_heating(s, x.heath, x.sih, x.maskh, x.arhap);
     }
     const ice::SetcoefsSaved& w() const { return st->saved.setcoefs; }
     // Grounded drag of the sliding law for a sliding speed u.
@@ -153,6 +172,44 @@ TEST_F(Setcoefs, StrainRateInvariantsWorkedOutByHand) {
     EXPECT_EQ(in->heath(4, 4), 0.0);  // the heating takes the horizontal strain only
 }
 
+TEST_F(Setcoefs, RowsOfAnOddNumberOfCells) {
+    // Neighbours along a row are worked out two by two, the last one of an
+    // odd row alone: every cell and face of a 7 x 5 grid, by hand as above.
+    constexpr int ni = 7, nj = 5;
+    auto s = dyn_state(ni, nj, kDx);
+    auto x = std::make_unique<Inputs>();
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            x->maskh(i, j) = 1;
+            x->arhap(i, j) = 4e-6;
+            x->h(i, j) = 1000.0;
+            if (i < ni) x->masku(i, j) = 1;
+            if (j < nj) x->maskv(i, j) = 1;
+            if (i < ni && j < nj) x->maskc(i, j) = 1;
+        }
+    const double e = 1e-3, gs = 2e-4;
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            x->ua(i, j) = e * kDx * i + gs * kDx * j;  // stretching and simple shear
+            x->va(i, j) = -e * kDx * j;
+            x->hu(i, j) = x->hv(i, j) = 1000.0;
+            x->uiz(i, j) = x->viz(i, j) = 30.0;
+        }
+    run_on(*s, *x, 1);
+    const auto& w = s->saved.setcoefs;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) EXPECT_DOUBLE_EQ(w.G1(i, j), e * e) << i << "," << j;
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni - 1; ++i) EXPECT_DOUBLE_EQ(w.G2C(i, j), 0.25 * gs * gs) << i << "," << j;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni - 1; ++i) EXPECT_EQ(w.DUIZ(i, j), 30.0 / 1000.0) << i << "," << j;
+    for (int j = 1; j <= nj - 1; ++j)
+        for (int i = 1; i <= ni; ++i) EXPECT_EQ(w.DVIZ(i, j), 30.0 / 1000.0) << i << "," << j;
+    EXPECT_EQ(w.G1(ni + 1, 1), 0.0);
+    EXPECT_EQ(w.DUIZ(ni, 1), 0.0);
+    EXPECT_EQ(w.DVIZ(1, nj), 0.0);
+}
+
 TEST_F(Setcoefs, DragOfGroundedFloatingPinnedAndPartlyGroundedFaces) {
     for (int j = 0; j <= 160; ++j)
         for (int i = 0; i <= 160; ++i) {
@@ -220,6 +277,8 @@ TEST_F(Setcoefs, NoSlidingCoefficientGivesAFiniteDrag) {
 TEST_F(Setcoefs, MembraneStressAtShelfFlowFacesOnly) {
     for (int j = 0; j <= 160; ++j)
         for (int i = 0; i <= 160; ++i) in->ua(i, j) = 1e-3 * kDx * i * i;  // stretching that grows eastward
+    in->muind.fill(0);
+    in->mvind.fill(0);
     in->muind(3, 2) = 1;
     in->mvind(3, 2) = 2;
     run();
@@ -228,6 +287,115 @@ TEST_F(Setcoefs, MembraneStressAtShelfFlowFacesOnly) {
     EXPECT_EQ(in->siv(3, 2), 0.5 * (in->sih(3, 2) + in->sih(3, 3)));
     EXPECT_EQ(in->siu(4, 2), 0.0);
     EXPECT_EQ(in->siv(3, 3), 0.0);
+}
+
+// A flow field with stretching, shear, vertical shear and sliding that
+// differ from cell to cell and face to face, over floating, pinned and
+// grounded faces.
+void varied_flow(Inputs& x) {
+    for (int j = 0; j <= 160; ++j)
+        for (int i = 0; i <= 160; ++i) {
+            x.ua(i, j) = 30.0 * i + 4.0 * j * j - 0.7 * i * j;
+            x.va(i, j) = -12.0 * j + 1.5 * i * i + 0.3 * i * j;
+            x.ud(i, j) = 0.1 * x.ua(i, j);
+            x.vd(i, j) = 0.2 * x.va(i, j);
+            x.uiz(i, j) = 3.0 + (i * 7 + j * 3) % 5;
+            x.viz(i, j) = -2.0 + (i * 5 + j) % 4;
+        }
+    for (int i = 1; i <= kNi; ++i) {
+        x.hw(i, 5) = 400.0;
+        x.hw(i, 6) = 20.0;
+    }
+    for (int i = 1; i <= kNi - 1; ++i) x.fracgu(i, 5) = x.fracgu(i, 6) = 0.0;
+    for (int i = 1; i <= kNi; ++i) x.fracgv(i, 5) = 0.0;
+}
+
+TEST_F(Setcoefs, EquationsOfAFewUnknownsReadTheCoefficientsOfEveryFaceAnUnknown) {
+    varied_flow(*in);
+    in->maskh(6, 3) = 0;  // an empty cell beside some of the faces
+    // Its faces carry no flow, but for the one out of the ice west of it.
+    in->masku(6, 3) = in->maskv(6, 3) = in->maskv(6, 2) = 0;
+    in->maskc(5, 2) = in->maskc(6, 2) = in->maskc(5, 3) = in->maskc(6, 3) = 0;
+    every_face_an_unknown(*in);
+    auto all = std::make_unique<Inputs>(*in);
+    auto sall = dyn_state(kNi, kNj, kDx);
+    run_on(*sall, *all, 1);
+    struct Face {
+        bool u;
+        int i, j;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Face> faces;
+    };
+    const Case cases[] = {
+        {"one u face", {{true, 3, 4}}},
+        {"one v face", {{false, 4, 3}}},
+        {"faces on the first and last rows and columns", {{true, 1, 1}, {false, 1, 1}, {true, kNi - 1, kNj},
+                                                          {false, kNi, kNj - 1}, {true, 1, kNj}, {false, kNi, 1}}},
+        {"faces next to the empty cell", {{true, 5, 3}, {true, 6, 2}, {false, 5, 3}, {true, 5, 4}, {false, 7, 3}}},
+        {"a floating and pinned patch", {{true, 2, 5}, {true, 3, 5}, {false, 2, 5}, {false, 3, 5}, {true, 2, 6},
+                                         {true, 3, 6}, {false, 3, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto x = std::make_unique<Inputs>(*in);
+        x->muind.fill(0);
+        x->mvind.fill(0);
+        int n = 0;
+        for (const auto& f : c.faces) (f.u ? x->muind : x->mvind)(f.i, f.j) = ++n;
+        auto s = dyn_state(kNi, kNj, kDx);
+        // A first pass with other velocities, so that nothing of it may
+        // stay behind in the second.
+        for (double& u : x->ua.flat()) u *= -0.5;
+        run_on(*s, *x, 1, false);
+        x->ua = in->ua;
+        run_on(*s, *x, 2);
+        const auto& g = s->modgridm;
+        const ice::ShelfFields fx{x->ua,   x->va,     x->fracgu, x->fracgv, x->hu, x->hv,
+                                  x->hu,   x->hv,     x->coef1,  x->coef2,  x->coefbu, x->coefbv,
+                                  x->ud,   x->vd,     x->muind,  x->mvind};
+        const ice::ShelfFields fa{all->ua, all->va,   all->fracgu, all->fracgv, all->hu, all->hv,
+                                  all->hu, all->hv,   all->coef1,  all->coef2,  all->coefbu, all->coefbv,
+                                  all->ud, all->vd,   all->muind,  all->mvind};
+        for (const auto& f : c.faces) {
+            SCOPED_TRACE(testing::Message() << (f.u ? "u " : "v ") << f.i << "," << f.j);
+            if (f.u) {
+                const ice::URow a = ice::u_row(g, fx, f.i, f.j), b = ice::u_row(g, fa, f.i, f.j);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+                EXPECT_EQ(x->coefbu(f.i, f.j), all->coefbu(f.i, f.j));
+                EXPECT_EQ(x->siu(f.i, f.j), all->siu(f.i, f.j));
+            } else {
+                const ice::VRow a = ice::v_row(g, fx, f.i, f.j), b = ice::v_row(g, fa, f.i, f.j);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+                EXPECT_EQ(x->coefbv(f.i, f.j), all->coefbv(f.i, f.j));
+                EXPECT_EQ(x->siv(f.i, f.j), all->siv(f.i, f.j));
+            }
+        }
+        // The drag only at the faces with an unknown, the viscosity only
+        // next to them.
+        for (int j = 1; j <= kNj; ++j)
+            for (int i = 1; i <= kNi; ++i) {
+                if (x->muind(i, j) == 0) {
+                    EXPECT_EQ(x->coefbu(i, j), 0.0) << i << "," << j;
+                }
+                if (x->mvind(i, j) == 0) {
+                    EXPECT_EQ(x->coefbv(i, j), 0.0) << i << "," << j;
+                }
+                bool next = false;
+                for (const auto& f : c.faces)
+                    next = next || (f.u ? (i >= f.i && i <= f.i + 1 && std::abs(j - f.j) <= 1)
+                                        : (j >= f.j && j <= f.j + 1 && std::abs(i - f.i) <= 1));
+                if (!next) {
+                    EXPECT_EQ(x->coef1(i, j), 0.0) << i << "," << j;
+                }
+            }
+        // Heating and membrane stress of every cell as with every face an
+        // unknown.
+        EXPECT_EQ(std::memcmp(&x->heath, &all->heath, sizeof x->heath), 0);
+        EXPECT_EQ(std::memcmp(&x->sih, &all->sih, sizeof x->sih), 0);
+        EXPECT_EQ(std::memcmp(&s->saved.setcoefs.VISC, &sall->saved.setcoefs.VISC, sizeof(ice::CellMap<double>)), 0);
+    }
 }
 
 TEST_F(Setcoefs, SecondPassEqualsAFreshFirstPass) {
@@ -239,7 +407,9 @@ TEST_F(Setcoefs, SecondPassEqualsAFreshFirstPass) {
         }
     in->maskh(4, 4) = 0;
     in->maskc(3, 3) = in->maskc(4, 3) = in->maskc(3, 4) = in->maskc(4, 4) = 0;
-    run(1);
+    // The heating is worked out after the second pass only: it is that of
+    // the second pass's velocities.
+    run(1, false);
     for (int j = 0; j <= 160; ++j)
         for (int i = 0; i <= 160; ++i) {
             in->ua(i, j) = 7.0 * i - 3.0 * j;

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "support/reference.hpp"
 #include "support/thermo_setup.hpp"
 #include "thermo/bedtherm.hpp"
+#include "thermo/thermokernel.hpp"
 
 namespace {
 
@@ -506,3 +511,123 @@ TEST_F(Thermo, StatisticsLinesOfAUniformFlow) {
 }
 
 }  // namespace
+
+// The thick columns of a row worked in groups side by side, with the
+// portable kernel and, where the processor has it, the AVX2 kernel, give
+// bit for bit what the column routines give one column at a time: on a
+// 160 x 160 domain with thick, thin and floating columns, a flow fast
+// enough for three sub-steps and turning both ways across the faces, thin
+// thick columns of many nested steps next to thick ones of a single step,
+// warm bases held at their limit and melting, and cold levels whose
+// warnings the call counter rations, over two temperature steps (the second
+// with a changed thickness).
+TEST(ThermoColumnPaths, GroupsGiveTheBitsOfEachColumnOnItsOwn) {
+    auto make = [] {
+        auto d = std::make_unique<ThermoDomain>(160, 160, 20000.0, 2.5, 0.055);
+        ice::ModelState& s = d->state();
+        auto& T = s.modicetherm.tit;
+        for (int j = 0; j <= 161; ++j)
+            for (int i = 0; i <= 161; ++i) {
+                const double x = (i - 80.5) / 80.0, y = (j - 80.5) / 80.0;
+                const double r2 = std::min(1.0, x * x + y * y);
+                double H = 40.0 + 2960.0 * std::sqrt(1.0 - r2);
+                if ((7 * i + 13 * j) % 17 == 0) H = 30.0;                   // thin columns among thick ones
+                if ((5 * i + 3 * j) % 23 == 0) H = 60.0 + 25.0 * (i % 5);  // many nested steps
+                double hp = 0.0;
+                if (i > 140) {
+                    hp = 700.0;  // a floating shelf (and thin floating ice at its edge)
+                    H = i > 155 ? 0.05 * (j % 3) : 300.0 + 2.0 * j;
+                }
+                d->set_ice(i, j, H, hp);
+                const double ts = j % 29 == 0 ? -85.0 : (j % 31 == 0 ? 3.0 : -35.0 + 25.0 * r2);
+                const double tb = (i + j) % 3 == 0 ? -0.00087 * H + 0.3 : -12.0 + 8.0 * r2;
+                if (i >= 1 && i <= 160 && j >= 1 && j <= 160) {
+                    s.modtsurf.tsurf(i, j) = ts;
+                    s.modvaskvardyn.heatb(i, j) = 1.5e5 * r2;
+                    s.modvaskvardyn.heath(i, j) = 300.0 * x;
+                }
+                for (int k = 1; k <= 65; ++k) T(i, j, k) = ts + (tb - ts) * (k - 1) / 64.0;
+                if ((i + 2 * j) % 5 == 0) T(i, j, 30) = -95.0;  // a cold level
+                double depth = 0.0;
+                for (int m = 1; m <= 17; ++m) {
+                    depth += s.modbedtherm.dz(m);
+                    T(i, j, 65 + m) = tb + depth * s.modbedtherm.ghf(1, 1, 1) / s.modbedtherm.tkb;
+                }
+            }
+        for (int k = 1; k <= 65; ++k) {
+            const double shape = 1.0 - std::pow((k - 1) / 64.0 - 1.0, 4.0);
+            for (int j = 0; j <= 160; ++j)
+                for (int i = 0; i <= 160; ++i) {
+                    s.modiceuv.u(i, j, k) = 60.0 * std::sin(0.1 * i + 0.05 * j) * shape;
+                    s.modiceuv.v(i, j, k) = 60.0 * std::cos(0.07 * i - 0.11 * j) * shape;
+                    s.modicetherm.heati(i, j, k) = k > 50 ? 1.0e4 + 100.0 * (i % 7) : 0.0;
+                }
+        }
+        s.modiceuv.u(80, 80, 2) = 15000.0;  // 20 km cells, 4 years: three sub-steps
+        *d->uold = s.modiceuv.u;
+        *d->vold = s.modiceuv.v;
+        for (int k = 1; k <= 65; ++k)
+            for (int j = 0; j <= 160; ++j)
+                for (int i = 0; i <= 160; ++i) (*d->vold)(i, j, k) *= 0.5;
+        return d;
+    };
+    struct Run {
+        std::unique_ptr<ThermoDomain> d;
+        std::string out;
+    };
+    auto run = [&](int path) {
+        Run r{make(), ""};
+        ice::ModelState& s = r.d->state();
+        s.saved.thermo.COLUMNS = path;
+        EXPECT_EQ(ice::tempsubsteps(s, s.modiceuv.u, s.modiceuv.v, *r.d->uold, *r.d->vold, 4.0), 3);
+        fio::capture_output(fio::kStdout, &r.out);
+        r.d->step(4.0);
+        for (int j = 1; j <= 160; ++j)
+            for (int i = 1; i <= 80; ++i) s.modicefields.h(i, j) *= 1.02;
+        r.d->step(4.0);
+        fio::capture_output(fio::kStdout, nullptr);
+        return r;
+    };
+    auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    auto same = [&](const Run& a, const Run& b) {
+        const ice::ModelState &s = a.d->state(), &t = b.d->state();
+        auto flat = [&](auto field_a, auto field_b, const char* what) {
+            ASSERT_EQ(field_a.size(), field_b.size());
+            for (std::size_t n = 0; n < field_a.size(); ++n)
+                ASSERT_EQ(bits(field_a[n]), bits(field_b[n])) << what << " at flat index " << n;
+        };
+        flat(s.modicetherm.tit.flat(), t.modicetherm.tit.flat(), "temperature");
+        flat(s.modgb.gb.flat(), t.modgb.gb.flat(), "basal melt");
+        flat(s.modtsurf.tsurf.flat(), t.modtsurf.tsurf.flat(), "surface temperature");
+        flat(s.modicew.wadv.flat(), t.modicew.wadv.flat(), "vertical velocity");
+        EXPECT_EQ(s.saved.solvmtrx.IWARN, t.saved.solvmtrx.IWARN);
+        EXPECT_EQ(s.saved.thermo.ICNTTPMERROR, t.saved.thermo.ICNTTPMERROR);
+        EXPECT_EQ(a.out, b.out);
+    };
+
+    const Run one = run(1);
+    // The case holds what it is meant to: cold warnings, held and melting
+    // bases, columns of many nested steps.
+    EXPECT_NE(one.out.find("Tmn(solvmtrx)"), std::string::npos);
+    const ice::ModelState& s1 = one.d->state();
+    int melting = 0, many = 0;
+    for (int j = 1; j <= 160; ++j)
+        for (int i = 1; i <= 160; ++i) {
+            melting += s1.modgb.gb(i, j) < 0.0 ? 1 : 0;
+            const double H = s1.modicefields.h(i, j);
+            if (H > 50.0 && ice::nestedsteps(H, s1.modicetherm.tit(i, j, 65), s1.modicew.wadv(i, j, 2), 4.0 / 3.0) > 4)
+                ++many;
+        }
+    EXPECT_GT(melting, 1000);
+    EXPECT_GT(many, 100);
+
+    {
+        SCOPED_TRACE("portable kernel");
+        same(one, run(2));
+    }
+    if (!ice::thick_group_avx2_available()) GTEST_SKIP() << "no AVX2 on this processor: the AVX2 kernel not run";
+    {
+        SCOPED_TRACE("AVX2 kernel");
+        same(one, run(3));
+    }
+}

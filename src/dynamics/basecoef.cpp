@@ -21,6 +21,15 @@ constexpr double kGbFactor = 20448.2594182165;  // degrees C per (m/yr of basal 
 // x clamped to 0..1; a NaN gives 0.
 inline double clamp01(double x) { return x > 1.0 ? 1.0 : (x > 0.0 ? x : 0.0); }
 
+// r^e of the temperature ramp. At the ends of the ramp, a temperate bed
+// (r = 1) and a frozen one (r = 0, with a positive exponent), the power is 1
+// and 0 exactly, which the power function returns too, at its cost.
+inline double ramp_power(double r, double e) {
+    if (r == 1.0) return 1.0;
+    if (r == 0.0 && e > 0.0) return 0.0;
+    return std::pow(r, e);
+}
+
 // Grounded fraction of the face between cells 1 and 2 from their thickness,
 // water column and bed elevation: 1 when both are grounded, 0 when both
 // float, else the position along the face, counted from the grounded cell,
@@ -166,7 +175,7 @@ void basecoef(ModelState& st, const HaloMap<double>& hn1, const HaloMap<double>&
         if (f >= 1.0) {
             const double tb = face_temperature(c1, c2, wtbmn, delt);
             const double r = clamp01((tb + ztramp) / ztramp);
-            const double ramped = c * std::pow(r, rexp);
+            const double ramped = c * ramp_power(r, rexp);
             c = ramped > cmin ? ramped : cmin;
         }
         crh = c;

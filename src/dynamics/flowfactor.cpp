@@ -1,6 +1,8 @@
 #include "dynamics/flowfactor.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -77,6 +79,75 @@ void integrate_row(const ModVaskgrid& g, const HalfTable& d1, const HalfTable& d
     }
 }
 
+// Two doubles side by side, worked on lane by lane with the same operations
+// as one double.
+using V2 = double __attribute__((vector_size(16)));
+inline V2 load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+inline V2 splat2(double x) { return V2{x, x}; }
+
+// The whole-column values (level 0) of both sets of tables (A and B) for
+// row j: the sums of integrate_row, in its order, without keeping the
+// levels, both sets in one pass over the layer factors.
+void integrate_row_columns(const ModVaskgrid& g, const SatableDynSaved& c, CellMap<double>& s1a0,
+                           CellMap<double>& s1b0, CellMap<double>& s2a0, CellMap<double>& s2b0, const CellLay& a,
+                           int ni, int j) {
+    std::array<double, kCell.hi + 1> s1a{}, s2a{}, s1b{}, s2b{};
+    for (int i = 1; i <= ni; ++i) {
+        s1a[i] = a(i, j, NLEV) * c.DZPOW1A(NLEV, 2);
+        s2a[i] = a(i, j, NLEV) * c.DZPOW2A(NLEV, 2);
+        s1b[i] = a(i, j, NLEV) * c.DZPOW1B(NLEV, 2);
+        s2b[i] = a(i, j, NLEV) * c.DZPOW2B(NLEV, 2);
+    }
+    for (int k = NLEV - 1; k >= 1; --k) {
+        const double d1ua = c.DZPOW1A(k + 1, 1), d1la = c.DZPOW1A(k, 2);
+        const double d2ua = c.DZPOW2A(k + 1, 1), d2la = c.DZPOW2A(k, 2);
+        const double d1ub = c.DZPOW1B(k + 1, 1), d1lb = c.DZPOW1B(k, 2);
+        const double d2ub = c.DZPOW2B(k + 1, 1), d2lb = c.DZPOW2B(k, 2);
+        const double zu = g.zeta(k + 1) - g.zetah(k);
+        const double zl = g.zetah(k) - g.zeta(k);
+        // The same sums for two cells side by side, lane by lane.
+        const V2 vd1ua = splat2(d1ua), vd1la = splat2(d1la), vd2ua = splat2(d2ua), vd2la = splat2(d2la);
+        const V2 vd1ub = splat2(d1ub), vd1lb = splat2(d1lb), vd2ub = splat2(d2ub), vd2lb = splat2(d2lb);
+        const V2 vzu = splat2(zu), vzl = splat2(zl);
+        int i = 1;
+        for (; i + 1 <= ni; i += 2) {
+            const V2 ak = load2(&a(i, j, k)), ak1 = load2(&a(i, j, k + 1));
+            const V2 s1belowa = load2(&s1a[i]);
+            const V2 s1ka = s1belowa + vd1ua * ak1 + vd1la * ak;
+            store2(&s1a[i], s1ka);
+            store2(&s2a[i], load2(&s2a[i]) + s1belowa * vzu + ak1 * vd2ua + s1ka * vzl - ak * vd2la);
+            const V2 s1belowb = load2(&s1b[i]);
+            const V2 s1kb = s1belowb + vd1ub * ak1 + vd1lb * ak;
+            store2(&s1b[i], s1kb);
+            store2(&s2b[i], load2(&s2b[i]) + s1belowb * vzu + ak1 * vd2ub + s1kb * vzl - ak * vd2lb);
+        }
+        for (; i <= ni; ++i) {
+            const double ak = a(i, j, k), ak1 = a(i, j, k + 1);
+            const double s1belowa = s1a[i];
+            const double s1ka = s1belowa + d1ua * ak1 + d1la * ak;
+            s1a[i] = s1ka;
+            s2a[i] = s2a[i] + s1belowa * zu + ak1 * d2ua + s1ka * zl - ak * d2la;
+            const double s1belowb = s1b[i];
+            const double s1kb = s1belowb + d1ub * ak1 + d1lb * ak;
+            s1b[i] = s1kb;
+            s2b[i] = s2b[i] + s1belowb * zu + ak1 * d2ub + s1kb * zl - ak * d2lb;
+        }
+    }
+    const double z0 = g.zeta(1) - g.zetah(0);
+    for (int i = 1; i <= ni; ++i) {
+        const double a1 = a(i, j, 1);
+        s1a0(i, j) = s1a[i] + c.DZPOW1A(1, 1) * a1;
+        s2a0(i, j) = s2a[i] + s1a[i] * z0 + a1 * c.DZPOW2A(1, 1);
+        s1b0(i, j) = s1b[i] + c.DZPOW1B(1, 1) * a1;
+        s2b0(i, j) = s2b[i] + s1b[i] * z0 + a1 * c.DZPOW2B(1, 1);
+    }
+}
+
 void say(std::string_view text) { fio::write_list(fio::kStdout, {text}); }
 
 // Refreshes the cube-root entry n for the rate factor ar when it no longer
@@ -107,6 +178,19 @@ void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, Cel
         integrate_row(g, c.DZPOW1A, c.DZPOW2A, c.DZPOW3A, s1a, s2a, s3a, arh, ni, j);
         integrate_row(g, c.DZPOW1B, c.DZPOW2B, c.DZPOW3B, s1b, s2b, s3b, arh, ni, j);
     }
+}
+
+void satable_dyn_columns(ModelState& st, CellMap<double>& s1a0, CellMap<double>& s1b0, CellMap<double>& s2a0,
+                         CellMap<double>& s2b0, const CellLay& arh) {
+    SatableDynSaved& c = st.saved.satable_dyn;
+    const ModVaskgrid& g = st.modvaskgrid;
+    if (c.ISTART == 1) {
+        layer_constants(g, c);
+        c.ISTART = 0;
+    }
+    const int ni = st.modgridm.ni;
+    const int nj = st.modgridm.nj;
+    for (int j = 1; j <= nj; ++j) integrate_row_columns(g, c, s1a0, s1b0, s2a0, s2b0, arh, ni, j);
 }
 
 void setarh(ModelState& st, const HaloMap<double>& h, const HaloVask& tvask) {

@@ -28,10 +28,17 @@ struct ModelState;
 //                   half-layer (level 0 holds the whole-column values)
 //   s3a(k), s3b(k)  mean over layer k of a zeta^4, a zeta^2
 // The per-layer integrals of the grid are computed on the first call of the
-// run (modvaskgrid must be set up by then) and kept. The core and the
-// three-dimensional velocities each call it with tables of their own.
+// run (modvaskgrid must be set up by then) and kept. The three-dimensional
+// velocities call it with tables of their own; the core needs only the
+// column values (satable_dyn_columns).
 void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, CellVask& s1b, CellVask& s2b,
                  CellLay& s3b, const CellLay& arh);
+
+// Level 0 of s1a, s1b, s2a, s2b alone (the whole-column values, all that the
+// core reads of the tables), bit for bit those of satable_dyn, for every
+// active cell.
+void satable_dyn_columns(ModelState& st, CellMap<double>& s1a0, CellMap<double>& s1b0, CellMap<double>& s2a0,
+                         CellMap<double>& s2b0, const CellLay& arh);
 
 // Layer flow factors of the cells with ice from the thickness h and the
 // VASK-level temperatures tvask (degrees C). When modvaskvartherm.ifarhreset

@@ -248,14 +248,9 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
     d.siv.fill(0.0);
     d.sih.fill(0.0);
 
-    satable_dyn(st, c.S1A, c.S2A, c.S3A, c.S1B, c.S2B, c.S3B, st.modvaskvartherm.arh);
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            c.S1A0(i, j) = c.S1A(i, j, 0);
-            c.S1B0(i, j) = c.S1B(i, j, 0);
-            c.S2A0(i, j) = c.S2A(i, j, 0);
-            c.S2B0(i, j) = c.S2B(i, j, 0);
-        }
+    // Of the vertical integral tables the core reads only the whole-column
+    // values.
+    satable_dyn_columns(st, c.S1A0, c.S1B0, c.S2A0, c.S2B0, st.modvaskvartherm.arh);
 
     clear_outer_ring(Hn1, ni, nj);
     int nice = 0;
@@ -335,6 +330,13 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
         findwater(st, hy.hw, mw, hy.indlake, hy.npoilake, hy.nlake, Hn1, hb, sealev, 111);
         double dU = 0.0, dH = 0.0;
         int qpasses = 0;  // passes of the last second velocity iteration
+        // The membrane heating and stress of every ice cell are read after
+        // the core only as the last setcoefs call leaves them: they are
+        // worked out once, for that call, on every way out of the iteration.
+        bool coefs_set = false;
+        const auto heating = [&] {
+            if (coefs_set) setcoefs_heating(st, d.heath, d.sih, c.MASKH, arhap);
+        };
         for (int po = 1; po <= kNiterc; ++po) {
             adjustpres(st, mw, hy.indlake, hy.npoilake, hy.nlake, Hn1, hb, hy.hw, hdn, sealev, 111);
             driving_stress(st, Hn1, hdn, hb);
@@ -372,10 +374,12 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
                 for (int p = 1; p <= kNitera; ++p) {
                     c.UAPREV = c.UAGRID;
                     c.VAPREV = c.VAGRID;
-                    setcoefs(st, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, d.heath, c.MASKH, arhap, Hn1, d.hbsd, hy.hw,
-                             d.masku, d.maskv, c.UAGRID, c.VAGRID, ud, vd, hy.fracgu, hy.fracgv, uiz, viz, d.sih,
-                             d.siu, d.siv, c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind, c.MASKC, p);
+                    setcoefs(st, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, c.MASKH, arhap, Hn1, d.hbsd, hy.hw, d.masku,
+                             d.maskv, c.UAGRID, c.VAGRID, ud, vd, hy.fracgu, hy.fracgv, uiz, viz, d.sih, d.siu, d.siv,
+                             c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind, c.MASKC, p);
+                    coefs_set = true;
                     if (!sc.solve(c.UAGRID, c.VAGRID, p, po)) {
+                        heating();
                         ierr = 1;
                         fio::write_list(out, {"sparse 1 ITERASCH fail"});
                         return;
@@ -398,10 +402,12 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
                     qpasses = q;
                     c.UAPREV = uat;
                     c.VAPREV = vat;
-                    setcoefs(st, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, d.heath, c.MASKH, arhap, Hn1, d.hbsd, hy.hw,
-                             d.masku, d.maskv, uat, vat, ud, vd, hy.fracgu, hy.fracgv, uiz, viz, d.sih, d.siu, d.siv,
-                             c.HU, c.HV, hy.crhu, hy.crhv, d.muind, d.mvind, c.MASKC, q);
+                    setcoefs(st, c.COEF1, c.COEF2, c.COEFBU, c.COEFBV, c.MASKH, arhap, Hn1, d.hbsd, hy.hw, d.masku,
+                             d.maskv, uat, vat, ud, vd, hy.fracgu, hy.fracgv, uiz, viz, d.sih, d.siu, d.siv, c.HU,
+                             c.HV, hy.crhu, hy.crhv, d.muind, d.mvind, c.MASKC, q);
+                    coefs_set = true;
                     if (!sc.solve(uat, vat, q, po)) {
+                        heating();
                         ierr = 1;
                         fio::write_list(out, {"sparse 2 ITERA fail"});
                         return;
@@ -413,6 +419,7 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
                 if (!(dU < kDelCritA)) {
                     ++c.ICNTAFAIL;
                     if (d.idiea == 1 && d.iletfail == 1) {
+                        heating();
                         ierr = 1;
                         fio::write_fmt(out, "('convA: ',F7.2,2(1X,F9.3),2(1X,I2))", {time / 1000.0, dU, dH, kNitera, po});
                         return;
@@ -469,6 +476,7 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
             if (po == kNiterc) {
                 ++c.ICNTCFAIL;
                 if (d.idiec == 1 && d.iletfail == 1) {
+                    heating();
                     ierr = 1;
                     fio::write_fmt(out, "('convC: ',F7.2,2(1X,F9.4),2(1X,I2))", {time / 1000.0, dU, dH, qpasses, kNiterc});
                     return;
@@ -476,6 +484,7 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
             }
         }
 
+        heating();
         Hn1 = c.H1;
 
         // Basal frictional heating, except where water lies under both cells.

@@ -41,6 +41,15 @@ struct FaceVel {
     double& uiz;
 };
 
+// t2 raised to an exponent of the sliding law. The exponents 1 and 0 of the
+// cubic law (powb = 3) give t2 itself and 1, what the power function
+// returns for them bit for bit, without its cost.
+inline double slide_power(double t2, double e) {
+    if (e == 0.0) return 1.0;
+    if (e == 1.0 && !std::isnan(t2)) return t2;
+    return std::pow(t2, e);
+}
+
 // Coefficients of face k of the line (E, F, G, FLUX, UBSP, UBSM) and its
 // velocities: the linearised deformational flux, plus the linearised
 // sliding flux with the upwind grounding-line flux, or the upwind flux of
@@ -65,8 +74,8 @@ void face_coefficients(IcestepSaved& s, int k, const FaceData& f, double e1, dou
 
     if (!f.unknown) {
         // Shallow-ice sliding u = -crh |tau|^(powb-1) tau with |tau|^2 = t2.
-        const double p1 = std::pow(t2, e1);
-        const double p2 = std::pow(t2, e2);
+        const double p1 = slide_power(t2, e1);
+        const double p2 = slide_power(t2, e2);
         const double cs = f.crh * p1;
         const double ds = (e1 * (tau * tau) * 2.0 * f.crh * p2 + cs) * h;
         const double cxs = f.sperp * e1 * h * tau * f.tperp * 2.0 * f.crh * p2;
@@ -316,15 +325,21 @@ void tridia_i(ModelState& st, int n, std::span<const double> sub, std::span<doub
             a(m) = a(m) < 0.0 ? -1e-6 : 1e-6;
         }
     }
+    // The eliminated diagonal with the super-diagonal ratio and the
+    // eliminated right-hand side, row by row in one pass: the two divisions
+    // of a row do not wait for each other.
     t.S(1) = a(1);
     t.R(1) = b(1) / t.S(1);
+    t.Y(1) = f(1) / t.S(1);
     for (int m = 2; m <= n - 1; ++m) {
         t.S(m) = a(m) - c(m) * t.R(m - 1);
         t.R(m) = b(m) / t.S(m);
+        t.Y(m) = (f(m) - c(m) * t.Y(m - 1)) / t.S(m);
     }
-    if (n >= 2) t.S(n) = a(n) - c(n) * t.R(n - 1);
-    t.Y(1) = f(1) / t.S(1);
-    for (int m = 2; m <= n; ++m) t.Y(m) = (f(m) - c(m) * t.Y(m - 1)) / t.S(m);
+    if (n >= 2) {
+        t.S(n) = a(n) - c(n) * t.R(n - 1);
+        t.Y(n) = (f(n) - c(n) * t.Y(n - 1)) / t.S(n);
+    }
     x[static_cast<std::size_t>(n - 1)] = t.Y(n);
     for (int m = n - 1; m >= 1; --m) {
         x[static_cast<std::size_t>(m - 1)] = t.Y(m) - t.R(m) * x[static_cast<std::size_t>(m)];

@@ -77,6 +77,10 @@ struct SetcoefsSaved {
     CellMap<double> G3;    // a quarter of the squared vertical-shear rate of the cell
     CellMap<double> VISC;  // 0.5 / cube root of the strain invariant
     double ZPOW2 = 0.0;    // exponent of the drag law, -(1 - 1/powb)/2
+    // 1 at the cells and corners whose viscosity coefficients the
+    // shelf-flow equations of the last call's unknowns use.
+    CellMap<i32> NEEDH;
+    FaceMap<i32> NEEDC;
 };
 
 // Hard-bed/till blend of the sliding coefficient at the faces before the
@@ -245,9 +249,7 @@ struct IcedynSaved {
     CellMap<double> THETAU, THETAV;  // buttressing factors (-1 off the ocean mask)
     CellMap<double> BUDGNEG;         // m/yr; mass-balance deficit
 
-    CellVask S1A, S2A, S1B, S2B;  // vertical integral tables on the 14 levels
-    CellLay S3A, S3B;             // layer means for the strain heating
-    CellMap<double> S1A0, S1B0, S2A0, S2B0;  // whole-column values (level 0)
+    CellMap<double> S1A0, S1B0, S2A0, S2B0;  // whole-column values (level 0) of the vertical integral tables
 
     HaloMap<double> H0, H1, H1PREV;  // m; start, new and previous-pass new thickness
 

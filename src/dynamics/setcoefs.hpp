@@ -1,9 +1,10 @@
 // Coefficients of the shallow-shelf equations of the hybrid core for a field
 // of depth-averaged face velocities: the depth-integrated effective
-// viscosity of every ice cell and its corner average, and the linearised
-// basal drag of every active face. From the same strain rates come the
-// membrane strain heating of each cell and the squared membrane stress that
-// the shallow-ice part of the flow adds to its effective stress.
+// viscosity of the ice cells and its corner average, and the linearised
+// basal drag of the faces, where the equations of the shelf-flow unknowns
+// use them. From the same strain rates come the membrane strain heating of
+// each cell and the squared membrane stress that the shallow-ice part of the
+// flow adds to its effective stress.
 //
 // The basal stress of the sliding law u = crh tau^powb, linearised about the
 // current sliding velocity, is beta u with beta = crh^(-1/powb) |u|^(1/powb - 1)
@@ -28,11 +29,19 @@ struct ModelState;
 void fracpin(double& fpin, double x, double s);
 
 // One pass of a velocity iteration (pass 1 zeroes the work fields and the
-// outputs first). Arguments, in order:
-//   coef1        2 x depth-integrated viscosity of the cells (Pa yr m), 0 off the ice mask
-//   coef2        corner value: half the mean of coef1 over the four cells where maskc is 1
-//   coefbu/v     basal drag coefficient of the u/v faces (Pa yr/m), 0 at inactive faces
-//   heath        membrane strain heating (J m-3 yr-1), 0 off the ice mask
+// outputs first). Only what the pass's shelf-flow equations and the core read
+// afterwards is worked out: the viscosity of the cells and corners that the
+// equations of the unknowns use and the drag of the faces with an unknown;
+// the strain-rate invariants of every ice cell are kept for
+// setcoefs_heating. Arguments, in order:
+//   coef1        2 x depth-integrated viscosity (Pa yr m) of the ice cells next
+//                to a face with an unknown (both cells of the face and those
+//                of its two corners), 0 elsewhere
+//   coef2        corner value: half the mean of coef1 over the four cells, at
+//                the corners of the faces with an unknown where maskc is 1, 0
+//                elsewhere
+//   coefbu/v     basal drag coefficient (Pa yr/m) of the u/v faces with an
+//                unknown, 0 at the others
 //   maskh        1 on the cells that hold ice
 //   arhap        depth average of the cube root of the enhanced rate factor
 //   hn1          thickness (m)
@@ -43,7 +52,8 @@ void fracpin(double& fpin, double x, double s);
 //   ud, vd       their shallow-ice deformational part
 //   fracgu/v     grounded fraction of the faces
 //   uiz, viz     vertical-shear terms of the shallow-ice flow
-//   sih          squared membrane stress of the cells (Pa2)
+//   sih          squared membrane stress (Pa2) of the cells where coef1 is
+//                worked out (setcoefs_heating fills in the other ice cells)
 //   siu, siv     sih at the faces with a shelf-flow unknown, 0 elsewhere
 //   hu, hv       face thickness (m)
 //   crhu, crhv   sliding coefficients; one of 0 or less is taken as crhmin
@@ -54,14 +64,22 @@ void fracpin(double& fpin, double x, double s);
 // the domain step's working fields (DomainWork::slide), each with the
 // coefficient it belongs to.
 void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, FaceMap<double>& coefbu,
-              FaceMap<double>& coefbv, CellMap<double>& heath, const CellMap<i32>& maskh,
-              const CellMap<double>& arhap, const HaloMap<double>& hn1, const CellMap<double>& hbsd,
-              const CellMap<double>& hw, const FaceMap<i32>& masku, const FaceMap<i32>& maskv,
-              const FaceMap<double>& ua, const FaceMap<double>& va, const FaceMap<double>& ud,
-              const FaceMap<double>& vd, const FaceMap<double>& fracgu, const FaceMap<double>& fracgv,
-              const FaceMap<double>& uiz, const FaceMap<double>& viz, CellMap<double>& sih, FaceMap<double>& siu,
-              FaceMap<double>& siv, const FaceMap<double>& hu, const FaceMap<double>& hv,
-              const FaceMap<double>& crhu, const FaceMap<double>& crhv, const FaceMap<i32>& muind,
-              const FaceMap<i32>& mvind, const FaceMap<i32>& maskc, std::int32_t pass);
+              FaceMap<double>& coefbv, const CellMap<i32>& maskh, const CellMap<double>& arhap,
+              const HaloMap<double>& hn1, const CellMap<double>& hbsd, const CellMap<double>& hw,
+              const FaceMap<i32>& masku, const FaceMap<i32>& maskv, const FaceMap<double>& ua,
+              const FaceMap<double>& va, const FaceMap<double>& ud, const FaceMap<double>& vd,
+              const FaceMap<double>& fracgu, const FaceMap<double>& fracgv, const FaceMap<double>& uiz,
+              const FaceMap<double>& viz, CellMap<double>& sih, FaceMap<double>& siu, FaceMap<double>& siv,
+              const FaceMap<double>& hu, const FaceMap<double>& hv, const FaceMap<double>& crhu,
+              const FaceMap<double>& crhv, const FaceMap<i32>& muind, const FaceMap<i32>& mvind,
+              const FaceMap<i32>& maskc, std::int32_t pass);
+
+// The membrane strain heating heath (J m-3 yr-1; 0 off the ice mask) and the
+// squared membrane stress sih of every ice cell for the velocities of the
+// last setcoefs call, from the strain-rate invariants it kept (maskh and
+// arhap as in that call). The core calls it once, after its last setcoefs
+// call: only those values are read after the core.
+void setcoefs_heating(ModelState& st, CellMap<double>& heath, CellMap<double>& sih, const CellMap<i32>& maskh,
+                      const CellMap<double>& arhap);
 
 }  // namespace ice

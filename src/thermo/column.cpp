@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "fio/fio.hpp"
 #include "state/errors.hpp"
@@ -366,8 +365,22 @@ void completetmtrx(ModelState& st, const ColumnVec& a, ColumnVec& b, ColumnVec& 
 
 namespace {
 
-// The values of one level in L columns at once: a double for one column,
-// the lanes of a vector of two or four for more.
+// One column's system and limit for the solve, and what the solve returns
+// for it (kTpm, the coldest value raised to the floor, 10 if none, and the
+// number of bed levels kept).
+struct ColumnLane {
+    const ColumnVec* a;
+    const ColumnVec* b;
+    const ColumnVec* c;
+    ColumnVec* r;
+    double Tpm;
+    std::int32_t i, j;
+    std::int32_t kTpm;
+    double Tlow;
+    std::int32_t kept;
+};
+
+// The values of one level in L columns at once (one column here).
 template <int L>
 struct Lanes;
 template <>
@@ -379,53 +392,9 @@ struct Lanes<1> {
     static double lane(V v, int) { return v; }
     static void set_lane(V& v, int, double x) { v = x; }
 };
-template <>
-struct Lanes<2> {
-    using V = V2;
-    static V splat(double x) { return splat2(x); }
-    static V get(const ColumnVec* const* p, int k) { return V2{(*p[0])(k), (*p[1])(k)}; }
-    static V select(V2Mask m, V a, V b) { return m ? a : b; }
-    static double lane(V v, int l) { return v[l]; }
-    static void set_lane(V& v, int l, double x) { v[l] = x; }
-};
-
-// Four lanes as two pairs.
-struct V4 {
-    V2 lo, hi;
-};
-struct V4Mask {
-    V2Mask lo, hi;
-};
-inline V4 operator+(V4 a, V4 b) { return {a.lo + b.lo, a.hi + b.hi}; }
-inline V4 operator-(V4 a, V4 b) { return {a.lo - b.lo, a.hi - b.hi}; }
-inline V4 operator*(V4 a, V4 b) { return {a.lo * b.lo, a.hi * b.hi}; }
-inline V4 operator/(V4 a, V4 b) { return {a.lo / b.lo, a.hi / b.hi}; }
-inline V4Mask operator<(V4 a, V4 b) { return {a.lo < b.lo, a.hi < b.hi}; }
-inline V4Mask operator>(V4 a, V4 b) { return {a.lo > b.lo, a.hi > b.hi}; }
-
-template <>
-struct Lanes<4> {
-    using V = V4;
-    static V splat(double x) { return {splat2(x), splat2(x)}; }
-    static V get(const ColumnVec* const* p, int k) {
-        return {V2{(*p[0])(k), (*p[1])(k)}, V2{(*p[2])(k), (*p[3])(k)}};
-    }
-    static V select(V4Mask m, V a, V b) { return {m.lo ? a.lo : b.lo, m.hi ? a.hi : b.hi}; }
-    static double lane(V v, int l) { return l < 2 ? v.lo[l] : v.hi[l - 2]; }
-    static void set_lane(V& v, int l, double x) {
-        if (l < 2)
-            v.lo[l] = x;
-        else
-            v.hi[l - 2] = x;
-    }
-};
-
-// The numeric part of the column solve of L columns of one row side by side,
-// each lane with exactly the operations of a solve on its own: the columns'
-// elimination chains are independent, so the processor works on them at the
-// same time. Writes the solved levels into each column and returns in each
-// lane its topmost held level, its coldest value raised to the floor (10 if
-// none) and the number of bed levels kept.
+// The numeric part of the column solve (of L = 1 column). Writes the solved
+// levels into the column and returns its topmost held level, its coldest
+// value raised to the floor (10 if none) and the number of bed levels kept.
 template <int L>
 void solve_lanes(TempField& T, ColumnLane (&ln)[L], std::int32_t kp) {
     using X = Lanes<L>;
@@ -553,39 +522,34 @@ std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const Co
     return ln[0].kept;
 }
 
-void solvmtrx_lanes(TempField& T, ColumnLane* lanes, int count, std::int32_t kp) {
-    // Four at a time, then two, then one.
-    auto run = [&](auto width) {
-        constexpr int L = decltype(width)::value;
-        ColumnLane ln[L];
-        for (int l = 0; l < L; ++l) ln[l] = lanes[l];
-        solve_lanes<L>(T, ln, kp);
-        for (int l = 0; l < L; ++l) lanes[l] = ln[l];
-        lanes += L;
-        count -= L;
-    };
-    while (count >= 4) run(std::integral_constant<int, 4>{});
-    if (count >= 2) run(std::integral_constant<int, 2>{});
-    if (count == 1) run(std::integral_constant<int, 1>{});
+void bed_chain(const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, BedChain& chain) {
+    constexpr int top = NCZ + 1;
+    chain.g[top] = c(top) / D(top);
+    for (int k = top + 1; k <= NCFZ - 1; ++k) {
+        chain.p[k] = D(k) - chain.g[k - 1] * a(k);
+        chain.g[k] = c(k) / chain.p[k];
+    }
+    chain.p[NCFZ] = D(NCFZ) - chain.g[NCFZ - 1] * a(NCFZ);
+}
+
+std::int32_t solvbmtrx_chain(TempField& T, const ColumnVec& a, const ColumnVec& D, const BedChain& chain,
+                             ColumnVec& r, std::int32_t i, std::int32_t j) {
+    constexpr int top = NCZ + 1;
+    double y[NCFZ + 1];
+    const TempColumn Tc{&T(i, j, 1)};
+    r(top) = r(top) - a(top) * Tc[NCZ];
+    y[top] = r(top) / D(top);
+    for (int k = top + 1; k <= NCFZ - 1; ++k) y[k] = (r(k) - a(k) * y[k - 1]) / chain.p[k];
+    y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / chain.p[NCFZ];
+    for (int k = NCFZ - 1; k >= top; --k) y[k] = y[k] - chain.g[k] * y[k + 1];
+    return store_bed(Tc, y);
 }
 
 std::int32_t solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
                        std::int32_t i, std::int32_t j) {
-    constexpr int top = NCZ + 1;
-    double g[NCFZ + 1];
-    double y[NCFZ + 1];
-    const TempColumn Tc{&T(i, j, 1)};
-    r(top) = r(top) - a(top) * Tc[NCZ];
-    g[top] = c(top) / D(top);
-    y[top] = r(top) / D(top);
-    for (int k = top + 1; k <= NCFZ - 1; ++k) {
-        const double p = D(k) - g[k - 1] * a(k);
-        g[k] = c(k) / p;
-        y[k] = (r(k) - a(k) * y[k - 1]) / p;
-    }
-    y[NCFZ] = (r(NCFZ) - a(NCFZ) * y[NCFZ - 1]) / (D(NCFZ) - g[NCFZ - 1] * a(NCFZ));
-    for (int k = NCFZ - 1; k >= top; --k) y[k] = y[k] - g[k] * y[k + 1];
-    return store_bed(Tc, y);
+    BedChain chain;
+    bed_chain(a, D, c, chain);
+    return solvbmtrx_chain(T, a, D, chain, r, i, j);
 }
 
 double basalmelt(const ColumnVec& a, const ColumnVec& b, const ColumnVec& c, const ColumnVec& r,

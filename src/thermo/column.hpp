@@ -78,8 +78,7 @@ void comptcoef(ModelState& st, ColumnVec& a, ColumnVec& b, ColumnVec& c, ColumnV
 
 // Where one column's assembly keeps its per-level terms: 910 cp(T(k)) dz^2,
 // the interface conductivities and the horizontal advection of the
-// sub-step (comptcoef's saved arrays, or a second column's own when two
-// columns are worked side by side).
+// sub-step (comptcoef's saved arrays).
 struct ColumnTerms {
     FArray<double, kLevIce>& CIRYDZ2;
     FArray<double, kLevIce>& TKPI;
@@ -118,32 +117,18 @@ std::int32_t solvmtrx(ModelState& st, TempField& T, std::int32_t& kTpm, const Co
 // raised to the floor (10 if none), kTpm and Tpm as in solvmtrx.
 void solvmtrx_warn(ModelState& st, double Tlow, std::int32_t i, std::int32_t j, std::int32_t kTpm, double Tpm);
 
-// One column of a group solved side by side: its system and limit, and what
-// the solve returns for it (kTpm, the coldest value raised to the floor, 10
-// if none, and the number of bed levels kept).
-struct ColumnLane {
-    const ColumnVec* a;
-    const ColumnVec* b;
-    const ColumnVec* c;
-    ColumnVec* r;
-    double Tpm;
-    std::int32_t i, j;
-    std::int32_t kTpm;
-    double Tlow;
-    std::int32_t kept;
-};
-
-// The numeric part of solvmtrx for count columns at once (up to four side
-// by side), each with exactly the operations of its own solve (r of a
-// column changed as there); the caller does the bookkeeping with
-// solvmtrx_warn, in column order.
-void solvmtrx_lanes(TempField& T, ColumnLane* lanes, int count, std::int32_t kp);
-
 // Bed-only solve of rows 66..82 of column (i,j) under the fixed value
 // T(i,j,65), with the diagonal D; r(66) is changed. Levels that the solve
 // makes NaN keep their values, as in solvmtrx; the result is their number.
 std::int32_t solvbmtrx(TempField& T, const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, ColumnVec& r,
                        std::int32_t i, std::int32_t j);
+
+// The elimination of the bed rows 66..82 with the diagonal D (multipliers
+// and pivots, which do not depend on the right-hand side), and solvbmtrx
+// with it worked out beforehand: the same values as solvbmtrx.
+void bed_chain(const ColumnVec& a, const ColumnVec& D, const ColumnVec& c, BedChain& chain);
+std::int32_t solvbmtrx_chain(TempField& T, const ColumnVec& a, const ColumnVec& D, const BedChain& chain,
+                             ColumnVec& r, std::int32_t i, std::int32_t j);
 
 // Basal melt rate (m/yr of ice, negative = melting) of column (i,j) of
 // thickness H from the system as completed and solved and the temperatures

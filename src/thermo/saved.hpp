@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include "state/records.hpp"
+#include "thermo/rowwork.hpp"
 
 namespace ice {
 
@@ -67,25 +68,6 @@ struct SolvmtrxSaved {
     std::int32_t IWARN = 0;
 };
 
-// Working arrays of one of the first columns of a group of up to four
-// neighbouring thick columns worked side by side in a temperature sub-step
-// (the last of the group uses the arrays of a single column): its system,
-// vertical velocities and assembly terms.
-struct ColumnLaneWork {
-    ColumnVec A, B, C, R;
-    WColumn W;
-    FArray<double, kLevIce> CIRYDZ2, TKPI, ADVX, ADVY;
-};
-
-// The group's working arrays, and per nested step of each of its columns
-// what its solve's cold warning needs (coldest value raised to the floor,
-// topmost held level, limit).
-struct ColumnGroupWork {
-    ColumnLaneWork LANE0, LANE1, LANE2;
-    FArray<double, Range{1, 100}, Range{0, 3}> TLOW, TPM;  // up to the 100 nested steps of a sub-step
-    FArray<i32, Range{1, 100}, Range{0, 3}> KTPM;
-};
-
 // Values thermo keeps from call to call, and its working arrays.
 struct ThermoSaved {
     HaloMapK<double> HOLD;                // m; thickness recorded at the previous temperature step
@@ -97,10 +79,11 @@ struct ThermoSaved {
     ColumnVec TDMTRX2;                    // bed diagonal for one step of the full dt (levels 66..82)
     ColumnVec TMTRX4;                     // right-hand side of the column system
     WColumn WCOL;                         // vertical velocities of the column being solved
-    // Vertical ice fluxes accumulated from the base, per face and level: the
-    // x faces of the current row, the y faces south and north of it.
-    FArray<double, kFace, kLevW> VK, VKY0, VKY1;
-    ColumnGroupWork GROUP;
+    ThickRowWork ROWS;                    // the thick columns' row window, face velocities and groups
+    // Which way the thick columns are worked: 0 the fastest this processor
+    // has (set at the first call), 1 one column at a time, 2 in groups with
+    // the portable kernel, 3 in groups with the AVX2 kernel.
+    i32 COLUMNS = 0;
 };
 
 // Working field of the thermal equilibration of the ice cold start: the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "fio/fio.hpp"
@@ -9,6 +10,7 @@
 #include "state/modelstate.hpp"
 #include "state/numeric.hpp"
 #include "state/stats.hpp"
+#include "thermo/thermokernel.hpp"
 
 namespace ice {
 
@@ -36,99 +38,78 @@ void record_thickness(ThermoSaved& sv, const HaloMap<double>& h, int ni, int nj,
         for (int i = 1; i <= ni; ++i) sv.HOLD(i, j, ki) = h(i, j);
 }
 
-// Vertical fluxes of ice below each level through the faces i0..i1 of one
-// row of a face field (velocity vel, summed thickness S of the two cells of
-// each face), accumulated from the base upwards; faces with 100 m of ice or
-// less carry none.
-void face_fluxes(FArray<double, kFace, kLevW>& VK, const double* S, const FaceLev& vel, int jrow, int i0, int i1,
-                 const double* DZ) {
-    for (int i = i0; i <= i1; ++i) VK(i, NCZ + 1) = 0.0;
-    for (int k = NCZ; k >= 2; --k) {
-        const double* vr = &vel(0, jrow, k);
-        double* out = &VK(0, k);
-        const double* up = &VK(0, k + 1);
-        for (int i = i0; i <= i1; ++i) out[i] = S[i] > 100.0 ? DZ[k] * vr[i] * S[i] + up[i] : 0.0;
-    }
-}
+// Which build of the kernels runs: the AVX2 one where the
+// processor has it, unless the state asks for another (ThermoSaved::COLUMNS).
+enum ColumnPath : i32 { kPathAuto = 0, kPathSingle = 1, kPathPortable = 2, kPathAvx2 = 3 };
 
-// The same through the y faces between rows jf and jf+1, columns 1..ni.
-void yface_fluxes(FArray<double, kFace, kLevW>& VKy, const HaloMap<double>& h, const FaceLev& v, int ni, int jf,
-                  const double* DZ) {
-    double S[mNA + 2];
-    for (int i = 1; i <= ni; ++i) S[i] = h(i, jf) + h(i, jf + 1);
-    face_fluxes(VKy, S, v, jf, 1, ni, DZ);
+ColumnPath column_path(ThermoSaved& sv) {
+    if (sv.COLUMNS == kPathAuto) sv.COLUMNS = thick_group_avx2_available() ? kPathAvx2 : kPathPortable;
+    if (sv.COLUMNS == kPathAvx2 && !thick_group_avx2_available()) sv.COLUMNS = kPathPortable;
+    return static_cast<ColumnPath>(sv.COLUMNS);
 }
 
 // Vertical velocity relative to the scaled levels (m/yr, positive up) at the
-// interfaces 2..65 and the base (66) of every thick column: the basal melt
-// rate, minus the part of the thickness change below the interface, minus
-// the divergence of the horizontal ice flux below it. Thin columns get 0 at
-// levels 2..65 and keep their basal value.
-void vertical_velocity(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v, double dt,
-                       int ki) {
+// interfaces 2..65 and the base (66) of the thick columns of row j: the
+// basal melt rate, minus the part of the thickness change below the
+// interface, minus the divergence of the horizontal ice flux below it. Thin
+// columns get 0 at levels 2..65 and keep their basal value. Every value
+// written is limited to -100..100 m/yr. The rows are worked in order from
+// row 1 (the fluxes through the faces south of a row are those north of the
+// next); a row reads nothing that the temperature step changes before it.
+void vertical_velocity_row(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v, double dt,
+                           int ki, bool avx2, int j) {
     ThermoSaved& sv = st.saved.thermo;
+    ThickRowWork& rw = sv.ROWS;
+    WRowJob& jb = rw.WJOB;
+    if (j == 1) rw.FYNORTH = 0;
+    jb.ni = st.modgridm.ni;
+    jb.dt = dt;
+    jb.fx = &rw.FX;
+    jb.north = j == 1 ? 1 : 0;
+    jb.sj = st.modgridm.sinp(j);
+    jb.sjm = st.modgridm.sinp(j - 1);
+    jb.h = &h(0, j);
+    jb.hsouth = &h(0, j + 1);
+    jb.hnorth = &h(0, j - 1);
+    jb.hold = &sv.HOLD(0, j, ki);
+    jb.u = &u(0, j, 1);
+    jb.v = &v(0, j, 1);
+    jb.vnorth = &v(0, j - 1, 1);
+    jb.gb = &st.modgb.gb(1, j);
+    jb.dxg = &st.modgridm.dxg(1, j);
+    jb.dysg = &st.modgridm.dysg(1, j);
+    jb.w = &st.modicew.wadv(1, j, 1);
+    jb.wrow = rw.WROW;
+    jb.fn = &rw.FY[rw.FYNORTH];
+    jb.fs = &rw.FY[1 - rw.FYNORTH];
+    if (avx2)
+        vertical_velocity_row_avx2(jb);
+    else
+        vertical_velocity_row_portable(jb);
+    rw.FYNORTH = 1 - rw.FYNORTH;
+}
+
+// The values of the vertical velocity that its rows do not write (level 1,
+// the cells outside the grid) limited to -100..100 m/yr: with the rows, the
+// limit of the whole field.
+void limit_unwritten_w(ModelState& st) {
     auto& wadv = st.modicew.wadv;
-    const auto& gb = st.modgb.gb;
     const int ni = st.modgridm.ni, nj = st.modgridm.nj;
-    // Half the scaled thickness of the layer of each level, and the share of
-    // the column below each interface.
-    double DZ[NCZ + 1];
-    double below[NCZ + 1];
-    for (int k = 2; k <= NCZ; ++k) {
-        DZ[k] = k == NCZ ? 1.0 / 256.0 : 1.0 / 128.0;
-        below[k] = 1.0 - (static_cast<double>(k) - 1.5) / 64.0;
-    }
-
-    auto* north = &sv.VKY0;  // y faces between rows j-1 and j
-    auto* south = &sv.VKY1;  // y faces between rows j and j+1
-    yface_fluxes(*north, h, v, ni, 0, DZ);
-    auto& VK = sv.VK;
-    for (int j = 1; j <= nj; ++j) {
-        // Cells 1..ni of the row, at index i - 1 of the row pointers.
-        const double* dxg = &st.modgridm.dxg(1, j);
-        const double* dysg = &st.modgridm.dysg(1, j);
-        const double* g = &gb(1, j);
-        bool thick[mNA + 1];
-        double dh[mNA + 1];
-        for (int i = 1; i <= ni; ++i) {
-            thick[i] = h(i, j) > kThin;
-            dh[i] = h(i, j) - sv.HOLD(i, j, ki);
+    auto limit = [](double& w) { w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w); };
+    for (int j = 1; j <= mNB; ++j)
+        for (int i = 1; i <= mNA; ++i) {
+            if (i <= ni && j <= nj) {
+                limit(wadv(i, j, 1));
+                continue;
+            }
+            for (int k = 1; k <= NCZ + 1; ++k) limit(wadv(i, j, k));
         }
-
-        // x part: faces i = 0..ni between cells i and i+1.
-        double S[mNA + 2];
-        for (int i = 0; i <= ni; ++i) S[i] = h(i, j) + h(i + 1, j);
-        face_fluxes(VK, S, u, j, 0, ni, DZ);
-        for (int k = 2; k <= NCZ; ++k) {
-            double* w = &wadv(1, j, k);
-            const double* vk = &VK(0, k);
-            for (int i = 1; i <= ni; ++i) w[i - 1] = thick[i] ? (vk[i] - vk[i - 1]) / dxg[i - 1] : 0.0;
-        }
-
-        // y part, and the whole of the thick columns.
-        yface_fluxes(*south, h, v, ni, j, DZ);
-        const double sj = st.modgridm.sinp(j), sjm = st.modgridm.sinp(j - 1);
-        {
-            double* w = &wadv(1, j, NCZ + 1);
-            for (int i = 1; i <= ni; ++i)
-                if (thick[i]) w[i - 1] = g[i - 1];
-        }
-        for (int k = NCZ; k >= 2; --k) {
-            double* w = &wadv(1, j, k);
-            const double* vs = &(*south)(0, k);
-            const double* vn = &(*north)(0, k);
-            for (int i = 1; i <= ni; ++i)
-                if (thick[i])
-                    w[i - 1] = g[i - 1] - below[k] * dh[i] / dt - (vs[i] * sj - vn[i] * sjm) / dysg[i - 1] - w[i - 1];
-        }
-        std::swap(north, south);
-    }
 }
 
 // Thin column (i,j): fixed profiles for the ice levels, then one implicit
 // conduction step of the full dt for the bed levels under the new base.
 void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>& h, double D, bool floating,
-                 int i, int j, int ki, double dt, double rhocb) {
+                 int i, int j, int ki) {
     ThermoSaved& sv = st.saved.thermo;
     const TempColumn T{&st.modicetherm.tit(i, j, 1)};
     const double H = h(i, j);
@@ -170,9 +151,10 @@ void thin_column(ModelState& st, const HaloMap<double>& a, const HaloMap<double>
     }
 
     ColumnVec& r = sv.TMTRX4;
-    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = st.modbedtherm.dsz(p) * rhocb / dt * T[NCZ + p];
+    const BedChain& bc = sv.ROWS.THIN;
+    for (int p = 1; p <= NTBZ; ++p) r(NCZ + p) = bc.store[p] * T[NCZ + p];
     r(NCFZ) = r(NCFZ) + st.modbedtherm.ghf(i, j, ki);
-    sv.NANKEPT += solvbmtrx(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, r, i, j);
+    sv.NANKEPT += solvbmtrx_chain(st.modicetherm.tit, st.modtmtrx.tmtrx1, sv.TDMTRX2, bc, r, i, j);
 }
 
 // What the thick columns of one call share.
@@ -337,74 +319,352 @@ void thick_column(ModelState& st, StepArgs& s, bool floating, int i, int j, int 
     end_column(st, s, L, j, itsub);
 }
 
-constexpr int kMaxGroup = 4;  // neighbouring thick columns worked side by side at most
+constexpr int kMaxGroup = kGroupLanes;  // neighbouring thick columns worked side by side at most
 
-// Thick columns i..i+count-1 of row j in sub-step itsub (count 2..4; ntn
-// nested steps before the cap; only the first may write the "ntn too big"
-// line), worked side by side: their nested steps advance together, the
-// solves of a step run at once, and the lines and counters that follow from
-// their solves come afterwards in column order, as from thick_column for
-// each in turn. The columns share nothing within the sub-step: all read the
-// row window of the start of the sub-step, and each writes only its own
-// column.
-void thick_group(ModelState& st, StepArgs& s, const bool* floating, int i, int j, int itsub, int count,
-                 const std::int32_t* ntn) {
-    ThermoSaved& sv = st.saved.thermo;
-    ColumnGroupWork& gw = sv.GROUP;
-    TempField& T = st.modicetherm.tit;
-    ColumnLaneWork* work[kMaxGroup - 1] = {&gw.LANE0, &gw.LANE1, &gw.LANE2};
-    for (int q = 0; q + 1 < count; ++q)
-        for (int k = NCZ + 1; k <= NCFZ; ++k) {
-            work[q]->A(k) = st.modtmtrx.tmtrx1(k);
-            work[q]->C(k) = st.modtmtrx.tmtrx3(k);
-        }
-    auto lane_of = [&](int q) {
-        if (q + 1 == count) return single_lane(st, i + q, floating[q]);
-        ColumnLaneWork& w = *work[q];
-        return ThickLane{i + q, floating[q], w.A, w.B, w.C, w.R, w.W,
-                         ColumnTerms{w.CIRYDZ2, w.TKPI, w.ADVX, w.ADVY}};
+// The values of the nested steps of a column with ntn steps in each of the
+// ntsub sub-steps of this call that depend only on their length dt/M.
+const StepLength& step_length(ModelState& st, ThickRowWork& rw, std::int32_t ntn, const StepArgs& s) {
+    StepLength& sl = rw.LEN[ntn];
+    if (rw.LENSET[ntn] == 1) return sl;
+    const auto& mx = st.modtmtrx;
+    const double dtn = s.dt / static_cast<double>(ntn * s.ntsub);
+    sl.dtn = dtn;
+    sl.rdtn = 1.0 / dtn;
+    sl.q75 = 0.75 / dtn;
+    sl.q25 = 0.25 / dtn;
+    for (int p = 1; p <= NTBZ; ++p) {
+        const int k = NCZ + p;
+        sl.store[p] = st.modbedtherm.dsz(p) * s.rhocb / dtn;
+        sl.bedb[k] = mx.tmtr13(k) + sl.store[p];
+    }
+    double gl = mx.tmtrx3(NCZ + 1) / sl.bedb[NCZ + 1];
+    sl.heldg[NCZ + 1] = gl;
+    for (int k = NCZ + 2; k <= NCFZ - 1; ++k) {
+        sl.heldp[k] = sl.bedb[k] - gl * mx.tmtrx1(k);
+        gl = mx.tmtrx3(k) / sl.heldp[k];
+        sl.heldg[k] = gl;
+    }
+    sl.heldp[NCFZ] = sl.bedb[NCFZ] - gl * mx.tmtrx1(NCFZ);
+    rw.LENSET[ntn] = 1;
+    return sl;
+}
+
+// Runs of a row worked two values at a time (SSE2), each value with the
+// operations of one: d = a x + b y; d = (a x + b y) s; d = 0.75 x + 0.25 y;
+// d = 0.75 ((a x + b y) s) + 0.25 z; d = x + y.
+using D2 = double __attribute__((vector_size(16)));
+inline D2 ld2(const double* p) {
+    D2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
+template <typename F>
+inline void each_pair(int n, F f) {
+    int c = 0;
+    for (; c + 2 <= n; c += 2) f(c, D2{});
+    for (; c < n; ++c) f(c, 0.0);
+}
+void lincomb(double* d, const double* x, const double* y, double a, double b, int n) {
+    each_pair(n, [&](int c, auto t) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c));
+        else
+            d[c] = a * x[c] + b * y[c];
+    });
+}
+void lincomb_scaled(double* d, const double* x, const double* y, double a, double b, double sc, int n) {
+    each_pair(n, [&](int c, auto t) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, (D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c)) * D2{sc, sc});
+        else
+            d[c] = (a * x[c] + b * y[c]) * sc;
+    });
+}
+void half_cell_mean(double* d, const double* x, const double* y, int n) {
+    each_pair(n, [&](int c, auto t) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, D2{0.75, 0.75} * ld2(x + c) + D2{0.25, 0.25} * ld2(y + c));
+        else
+            d[c] = 0.75 * x[c] + 0.25 * y[c];
+    });
+}
+void half_cell_lincomb(double* d, const double* x, const double* y, double a, double b, double sc, const double* z,
+                       int n) {
+    each_pair(n, [&](int c, auto t) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, D2{0.75, 0.75} * ((D2{a, a} * ld2(x + c) + D2{b, b} * ld2(y + c)) * D2{sc, sc}) +
+                           D2{0.25, 0.25} * ld2(z + c));
+        else
+            d[c] = 0.75 * ((a * x[c] + b * y[c]) * sc) + 0.25 * z[c];
+    });
+}
+void add_runs(double* d, const double* x, const double* y, int n) {
+    each_pair(n, [&](int c, auto t) {
+        if constexpr (sizeof(t) == 16)
+            st2(d + c, ld2(x + c) + ld2(y + c));
+        else
+            d[c] = x[c] + y[c];
+    });
+}
+
+// Row r of the temperatures at the start of the sub-step into its slot of
+// the window: levels 2..65 of columns 0..ni+1, and level 65 as the mean of
+// the basal half cell.
+void load_window_row(ThickRowWork& rw, const TempField& T, int r, int ni) {
+    WindowRow& X = rw.WIN[r % 5];
+    for (int k = 2; k <= NCZ; ++k) {
+        std::memcpy(X[k - 2] + 2, &T(0, r, k), static_cast<std::size_t>(ni + 2) * sizeof(double));
+    }
+    half_cell_mean(X[kRowLevels] + 2, X[NCZ - 2] + 2, X[NCZ - 3] + 2, ni + 2);
+}
+
+// Moves the window down to row j: the window holds rows j-2..j+2 (rows
+// outside 1..nj replaced by the nearest of rows 1 and nj) as they stood at
+// the start of the sub-step, each row read once, two rows before its own
+// columns are worked; the current row gets its pads (columns -1 and 0 take
+// column 1, columns ni+1 and ni+2 column ni, the inner two at level 65 as
+// the basal half cell's mean).
+void prepare_window(ThickRowWork& rw, const TempField& T, int ni, int nj, int j) {
+    if (j == 1) {
+        load_window_row(rw, T, 1, ni);
+        if (nj >= 2) load_window_row(rw, T, 2, ni);
+        if (nj >= 3) load_window_row(rw, T, 3, ni);
+        rw.VSROW = -1;
+    } else if (j + 2 <= nj) {
+        load_window_row(rw, T, j + 2, ni);
+    }
+    WindowRow& X = rw.WIN[j % 5];
+    for (int k = 2; k <= NCZ; ++k) {
+        double* x = X[k - 2] + 2;
+        x[-1] = x[0] = T(1, j, k);
+        x[ni + 1] = x[ni + 2] = T(ni, j, k);
+    }
+    double* m65 = X[kRowLevels] + 2;
+    m65[-1] = T(1, j, NCZ);
+    m65[ni + 2] = T(ni, j, NCZ);
+    for (const int c : {0, ni + 1}) m65[c] = 0.75 * X[NCZ - 2][c + 2] + 0.25 * X[NCZ - 3][c + 2];
+}
+
+// Face velocities of row j at the time fraction fp (the start of the
+// sub-step), levels 2..65 (65 the basal half cell's 0.75/0.25 mean): the x
+// faces 0..ni, and the y faces south of the row times their metric factor;
+// the y faces north of the row are the south faces of row j-1 when that
+// row worked them out at the same time fraction.
+void row_faces(ThickRowWork& rw, const ModelState& st, const StepArgs& s, double fp, int j) {
+    const int ni = st.modgridm.ni;
+    const double gp = 1.0 - fp;
+    const int kb = NCZ;
+    for (int k = 2; k <= kb; ++k) lincomb(rw.UF[k - 2] + 2, &s.uold(0, j, k), &s.u(0, j, k), gp, fp, ni + 1);
+    half_cell_mean(rw.UF[kb - 2] + 2, rw.UF[kb - 2] + 2, rw.UF[kb - 3] + 2, ni + 1);
+    auto yfaces = [&](int half, int jf) {
+        const double sf = st.modgridm.sinp(jf);
+        for (int k = 2; k <= kb - 1; ++k)
+            lincomb_scaled(rw.VF[half][k - 2] + 3, &s.vold(1, jf, k), &s.v(1, jf, k), gp, fp, sf, ni);
+        half_cell_lincomb(rw.VF[half][kb - 2] + 3, &s.vold(1, jf, kb), &s.v(1, jf, kb), gp, fp, sf,
+                          rw.VF[half][kb - 3] + 3, ni);
     };
-    // Lanes past count only stand in (a ThickLane holds references).
-    ThickLane L[kMaxGroup] = {lane_of(0), lane_of(1 % count), lane_of(2 % count), lane_of(3 % count)};
-    start_column(st, s, L[0], j, itsub);
-    L[0].ntn = capped_nested_steps(st, s, ntn[0], i, j);
-    std::int32_t nmax = L[0].ntn;
-    for (int q = 1; q < count; ++q) {
-        start_column(st, s, L[q], j, itsub);
-        L[q].ntn = std::min(ntn[q], kMaxNested);
-        nmax = std::max(nmax, L[q].ntn);
+    if (rw.VSROW == j - 1 && rw.VSFP == fp) {
+        rw.VS = 1 - rw.VS;  // the south faces of row j-1 are the north faces of row j
+    } else {
+        yfaces(1 - rw.VS, j - 1);
     }
+    yfaces(rw.VS, j);
+    rw.VSROW = j;
+    rw.VSFP = fp;
+}
 
-    double Tsi[kMaxGroup] = {0.0, 0.0, 0.0, 0.0};
-    for (std::int32_t n = 1; n <= nmax; ++n) {
-        ColumnLane ln[kMaxGroup];
-        int lane[kMaxGroup];
-        int active = 0;
-        for (int q = 0; q < count; ++q) {
-            if (n > L[q].ntn) continue;
-            const double Tpm = assemble_nested(st, s, L[q], j, n, itsub, Tsi[q]);
-            ln[active] = ColumnLane{&L[q].A, &L[q].B, &L[q].C, &L[q].R, Tpm, L[q].i, j, 0, 0.0, 0};
-            lane[active++] = q;
-        }
-        solvmtrx_lanes(T, ln, active, NCZ);
-        for (int c = 0; c < active; ++c) {
-            const int q = lane[c];
-            L[q].kTpm = ln[c].kTpm;
-            sv.NANKEPT += ln[c].kept;
-            gw.TLOW(n, q) = ln[c].Tlow;
-            gw.KTPM(n, q) = ln[c].kTpm;
-            gw.TPM(n, q) = ln[c].Tpm;
-        }
-    }
-    for (int q = 0; q < count; ++q) T(L[q].i, j, 1) = L[q].ntn == 1 ? Tsi[q] : L[q].ts;
-    for (int q = 0; q < count; ++q) {
-        for (std::int32_t n = 1; n <= L[q].ntn; ++n)
-            solvmtrx_warn(st, gw.TLOW(n, q), L[q].i, j, gw.KTPM(n, q), gw.TPM(n, q));
-        end_column(st, s, L[q], j, itsub);
-    }
+// The current row j into the row buffers, columns 1..ni: its temperatures
+// (levels 1..82), internal heating plus the depth-uniform shear heating
+// (levels 2..65) and vertical velocities (levels 2..66).
+void load_row(ThickRowWork& rw, const ModelState& st, int ni, int j, bool w_written) {
+    const TempField& T = st.modicetherm.tit;
+    const std::size_t bytes = static_cast<std::size_t>(ni) * sizeof(double);
+    std::memcpy(rw.TROW[0] + 3, &T(1, j, 1), bytes);
+    for (int k = NCZ + 1; k <= NCFZ; ++k) std::memcpy(rw.TROW[k - 1] + 3, &T(1, j, k), bytes);
+    const double* heath = &st.modvaskvardyn.heath(1, j);
+    for (int k = 2; k <= NCZ; ++k) add_runs(rw.HROW[k - 2] + 3, &st.modicetherm.heati(1, j, k), heath, ni);
+    if (!w_written)
+        for (int k = 2; k <= NCZ + 1; ++k) std::memcpy(rw.WROW[k - 2] + 3, &st.modicew.wadv(1, j, k), bytes);
 }
 
 constexpr double kNanReset = -80.0;  // what a temperature that is not a number becomes
+
+// The end of row j in a sub-step: its temperatures, those of the thick
+// columns from the row buffer, limited (ice levels to -80..1 degrees C, not
+// a number -80; a bed level that is not a number, which never had a finite
+// value in the run, -80) and written back, with the halo ring of the ice
+// levels: columns 0 and ni+1 of the row, and after the first and the last
+// row the rows 0 and nj+1. The rows are done in order and none reads an
+// earlier row's temperatures after its own turn (the window holds the
+// start of the sub-step), so this is the limit and ring of the whole field
+// at the end of the sub-step. Returns whether any value was not a number.
+bool finish_row(ThickRowWork& rw, TempField& T, const HaloMap<double>& h, int ni, int nj, int j) {
+    using M2 = std::int64_t __attribute__((vector_size(16)));
+    double thick[mNA + 2];
+    for (int c = 1; c <= ni; ++c) thick[c] = h(c, j) > kThin ? 1.0 : 0.0;
+    M2 nan2 = {0, 0};
+    int nan = 0;
+    for (int k = 1; k <= NCFZ; ++k) {
+        double* row = &T(0, j, k);
+        const double* buf = rw.TROW[k - 1] + 2;
+        const double lo = k <= NCZ ? -80.0 : -HUGE_VAL, hi = k <= NCZ ? 1.0 : HUGE_VAL;
+        const D2 lo2 = {lo, lo}, hi2 = {hi, hi}, reset = {kNanReset, kNanReset}, one = {1.0, 1.0};
+        int c = 1;
+        for (; c + 1 <= ni; c += 2) {
+            const D2 x = ld2(thick + c) == one ? ld2(buf + c) : ld2(row + c);
+            const M2 isnan = x != x;
+            nan2 |= isnan;
+            st2(row + c, isnan ? reset : (x < lo2 ? lo2 : (x > hi2 ? hi2 : x)));
+        }
+        for (; c <= ni; ++c) {
+            const double x = thick[c] != 0.0 ? buf[c] : row[c];
+            const bool isnan = x != x;
+            nan |= isnan ? 1 : 0;
+            row[c] = isnan ? kNanReset : (x < lo ? lo : (x > hi ? hi : x));
+        }
+        if (k <= NCZ) {
+            row[0] = row[1];
+            row[ni + 1] = row[ni];
+        }
+    }
+    nan |= (nan2[0] | nan2[1]) != 0 ? 1 : 0;
+    auto copy_row = [&](int to, int from) {
+        for (int k = 1; k <= NCZ; ++k)
+            for (int c = 1; c <= ni; ++c) T(c, to, k) = T(c, from, k);
+    };
+    if (j == 1) copy_row(0, 1);
+    if (j == nj) copy_row(nj + 1, nj);
+    return nan != 0;
+}
+
+// The level rows that row j + 1 reads in this sub-step (its face velocities,
+// heating, the window row it loads and its top and bed temperatures), to
+// be fetched while the columns of row j are worked.
+void plan_prefetch(ThickRowWork& rw, const ModelState& st, const StepArgs& s, int j) {
+    RowPrefetch& pf = rw.AHEAD;
+    pf.runs = pf.run = pf.offset = 0;
+    const int ni = st.modgridm.ni, nj = st.modgridm.nj;
+    if (j + 1 > nj) return;
+    auto add = [&](const double* p, int n) {
+        pf.start[pf.runs] = reinterpret_cast<const char*>(p);
+        pf.bytes[pf.runs++] = n * static_cast<int>(sizeof(double));
+    };
+    const TempField& T = st.modicetherm.tit;
+    for (int k = 2; k <= NCZ; ++k) {
+        add(&s.uold(0, j + 1, k), ni + 1);
+        add(&s.u(0, j + 1, k), ni + 1);
+        add(&s.vold(0, j + 1, k), ni + 1);
+        add(&s.v(0, j + 1, k), ni + 1);
+        add(&st.modicetherm.heati(1, j + 1, k), ni);
+        if (j + 3 <= nj) add(&T(0, j + 3, k), ni + 2);
+    }
+    add(&T(1, j + 1, 1), ni);
+    for (int k = NCZ + 1; k <= NCFZ; ++k) add(&T(1, j + 1, k), ni);
+}
+
+// Fetches the next `lines` cache lines of the plan.
+void prefetch_ahead(ThickRowWork& rw, int lines) {
+    RowPrefetch& pf = rw.AHEAD;
+    int run = pf.run, off = pf.offset;
+    while (lines > 0 && run < pf.runs) {
+        const char* p = pf.start[run];
+        const int n = pf.bytes[run];
+        for (; off < n && lines > 0; off += 64, --lines) __builtin_prefetch(p + off, 0, 3);
+        if (off >= n) {
+            ++run;
+            off = 0;
+        }
+    }
+    pf.run = run;
+    pf.offset = off;
+}
+
+// Thick columns i..i+count-1 of row j in sub-step itsub (count 1..4; ntn
+// nested steps before the cap; only the first may write the "ntn too big"
+// line), worked side by side by the thick-group kernel: their nested steps
+// advance together, and the lines and counters that follow from their
+// solves come afterwards in column order, as from thick_column for each in
+// turn. The columns share nothing within the sub-step: all read the row
+// window of the start of the sub-step, and each writes only its own column.
+void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* floating, int i, int j, int itsub,
+                 int count, const std::int32_t* ntn) {
+    ThermoSaved& sv = st.saved.thermo;
+    ThickRowWork& rw = sv.ROWS;
+    ThickGroupJob& jb = rw.JOB;
+    TempField& T = st.modicetherm.tit;
+    std::int32_t ntc[kMaxGroup];
+    double ts[kMaxGroup];
+    for (int q = 0; q < count; ++q) {
+        const int c = i + q;
+        if (itsub == 1) sv.TSURFO(c, j) = T(c, j, 1);
+        double t = std::min(st.modtsurf.tsurf(c, j), st.modicetherm.tmax);
+        if (t <= -80.0) t = -79.0;
+        st.modtsurf.tsurf(c, j) = t;
+        ts[q] = t;
+        ntc[q] = q == 0 ? capped_nested_steps(st, s, ntn[0], i, j) : std::min(ntn[q], kMaxNested);
+    }
+    jb.count = count;
+    jb.i = i;
+    jb.itsub = itsub;
+    jb.ntsub = s.ntsub;
+    jb.dt = s.dt;
+    for (int q = 0; q < kMaxGroup; ++q) {
+        const int l = q < count ? q : 0;  // lanes past count stand in for lane 0
+        const int c = i + l;
+        jb.ntn[q] = ntc[l];
+        jb.floating[q] = floating[l] ? 1 : 0;
+        jb.H[q] = s.h(c, j);
+        jb.Hold[q] = sv.HOLD(c, j, s.ki);
+        jb.ts[q] = ts[l];
+        jb.ts0[q] = sv.TSURFO(c, j);
+        jb.heatb[q] = st.modvaskvardyn.heatb(c, j);
+        jb.ghf[q] = st.modbedtherm.ghf(c, j, s.ki);
+        jb.dxg[q] = st.modgridm.dxg(c, j);
+        jb.dysg[q] = st.modgridm.dysg(c, j);
+        jb.len[q] = &step_length(st, rw, ntc[l], s);
+    }
+    jb.trow = rw.TROW;
+    jb.hrow = rw.HROW;
+    jb.wrow = rw.WROW;
+    const int nj = st.modgridm.nj;
+    for (int d = -2; d <= 2; ++d) jb.win[d + 2] = &rw.WIN[std::clamp(j + d, 1, nj) % 5];
+    jb.uf = &rw.UF;
+    jb.vfs = &rw.VF[rw.VS];
+    jb.vfn = &rw.VF[1 - rw.VS];
+    jb.tmtrx1 = &st.modtmtrx.tmtrx1(1);
+    jb.tmtrx3 = &st.modtmtrx.tmtrx3(1);
+    jb.tkb = st.modbedtherm.tkb;
+    jb.dzbf = st.modbedtherm.dzbf;
+
+    prefetch_ahead(rw, 384);
+    if (path == kPathAvx2)
+        thick_group_avx2(jb);
+    else
+        thick_group_portable(jb);
+
+    sv.NANKEPT += jb.kept;
+    for (int q = 0; q < count; ++q) {
+        const int c = i + q;
+        for (std::int32_t n = 1; n <= jb.ntn[q]; ++n)
+            solvmtrx_warn(st, jb.tlow[n - 1][q], c, j, jb.ktpms[n - 1][q], jb.tpm[n - 1][q]);
+        if (itsub != s.ntsub) continue;
+        const std::int32_t kTpm = jb.ktpm[q];
+        double& gb = st.modgb.gb(c, j);
+        if (kTpm >= 2 && kTpm <= NCZ) {
+            const double Tk = jb.theld[q];
+            const double H = jb.H[q];
+            if (Tk < -5.0 && Tk < kMeltSlope * H && sv.ICNTTPMERROR <= 99) {
+                fio::write_list(fio::kStdout, {jb.ntn[q] == 1 ? "Tice(kTpm)<Tpm error " : "Nested Tice(kTpm)<Tpm error ",
+                                               kTpm, Tk, H, jb.t66[q]});
+                ++sv.ICNTTPMERROR;
+            }
+            gb = jb.gb[q];
+        } else {
+            gb = 0.0;
+        }
+    }
+}
 
 // Ice temperatures of the active cells limited to -80..1 degrees C (not a
 // number: -80), then the halo ring of the ice levels. The bed levels are not
@@ -505,28 +765,54 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
 
     TempField& T = st.modicetherm.tit;
     const double rhocb = ieq == 1 ? 2200.0 : 2.2e6;
-    for (int p = 1; p <= NTBZ; ++p)
-        sv.TDMTRX2(NCZ + p) = st.modtmtrx.tmtr13(NCZ + p) + st.modbedtherm.dsz(p) * rhocb / dt;
+    BedChain& thin = sv.ROWS.THIN;
+    for (int p = 1; p <= NTBZ; ++p) {
+        thin.store[p] = st.modbedtherm.dsz(p) * rhocb / dt;
+        sv.TDMTRX2(NCZ + p) = st.modtmtrx.tmtr13(NCZ + p) + thin.store[p];
+    }
+    bed_chain(st.modtmtrx.tmtrx1, sv.TDMTRX2, st.modtmtrx.tmtrx3, thin);
     for (int j = 0; j <= nj + 1; ++j) std::copy_n(&T(0, j, NCZ), ni + 2, &sv.TBDS(0, j));
 
-    if (icompw == 1) vertical_velocity(st, h, u, v, dt, ki);
-    for (double& w : st.modicew.wadv.flat()) w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w);
+    const ColumnPath path = column_path(sv);
+    // The vertical velocity is worked out row by row in the first sub-step,
+    // just before the row's columns.
+    if (icompw == 1) {
+        limit_unwritten_w(st);
+    } else {
+        for (double& w : st.modicew.wadv.flat()) w = w > 100.0 ? 100.0 : (w < -100.0 ? -100.0 : w);
+    }
 
     const std::int32_t ntsub = tempsubsteps(st, u, v, uold, vold, dt);
     StepArgs s{a, h, u, v, uold, vold, dt, dt / static_cast<double>(ntsub), rhocb, ki, ntsub, 0};
 
+    ThickRowWork& rw = sv.ROWS;
+    for (std::int32_t& set : rw.LENSET) set = 0;
+
     bool warned = false;
     for (std::int32_t itsub = 1; itsub <= ntsub; ++itsub) {
         sv.NANKEPT = 0;
+        bool rownan = false;
+        // The start of the sub-step as a fraction of the step.
+        const double fp = static_cast<double>(itsub - 1) / static_cast<double>(ntsub);
         for (int j = 1; j <= nj; ++j) {
-            double fb = 0.0;
-            comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0, u,
-                      v, uold, vold, sv.WCOL, dt, 0, 0, 1, 1, j, ki, 0, kTwater);
+            if (itsub == 1 && icompw == 1) vertical_velocity_row(st, h, u, v, dt, ki, path == kPathAvx2, j);
+            if (path == kPathSingle) {
+                double fb = 0.0;
+                comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0,
+                          u, v, uold, vold, sv.WCOL, dt, 0, 0, 1, 1, j, ki, 0, kTwater);
+            } else {
+                prepare_window(rw, T, ni, nj, j);
+            }
+            bool faces = false;  // the face velocities and the row buffers of the row worked out
             for (int i = 1; i <= ni; ++i) {
                 const double D = hp(i, j) + sealev(i, j, ki);
                 const bool floating = D * kFloatRatio - h(i, j) > 5.0;
                 if (h(i, j) <= kThin) {
-                    if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki, dt, rhocb);
+                    if (itsub == 1) thin_column(st, a, h, D, floating, i, j, ki);
+                    continue;
+                }
+                if (path == kPathSingle) {
+                    thick_column(st, s, floating, i, j, itsub, column_nested_steps(st, s, i, j));
                     continue;
                 }
                 // The thick columns that follow are worked side by side
@@ -545,15 +831,18 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                     flt[count] = Dq * kFloatRatio - h(q, j) > 5.0;
                     ntn[count++] = nq;
                 }
-                if (count > 1) {
-                    thick_group(st, s, flt, i, j, itsub, count, ntn);
-                    i += count - 1;
-                    continue;
+                if (!faces) {
+                    row_faces(rw, st, s, fp, j);
+                    load_row(rw, st, ni, j, itsub == 1 && icompw == 1);
+                    plan_prefetch(rw, st, s, j);
+                    faces = true;
                 }
-                thick_column(st, s, floating, i, j, itsub, ntn[0]);
+                thick_group(st, s, path, flt, i, j, itsub, count, ntn);
+                i += count - 1;
             }
+            if (path != kPathSingle && finish_row(rw, T, h, ni, nj, j)) rownan = true;
         }
-        const bool nan = limit_and_halo(T, ni, nj) || sv.NANKEPT > 0;
+        const bool nan = (path == kPathSingle ? limit_and_halo(T, ni, nj) : rownan) || sv.NANKEPT > 0;
         // Once per temperature step, so that a batch job's log shows the fault.
         if (nan && !warned) {
             fio::write_list(fio::kStdout, {"Tit contains NaN(s), resetting"});
