@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -296,6 +297,47 @@ TEST_F(ShelfSolve, SolutionsMatchASparseLUSolveOfTheSameRows) {
         ASSERT_EQ(r.status, ice::solver::kConverged);
         EXPECT_LT(rel_diff(Eigen::Map<Eigen::VectorXd>(xs.data(), c.n), xlu), 1e-8);
     }
+}
+
+// The storage a call leaves (matrix, right-hand side, solution) is the one
+// a fresh model state leaves after the same call, whatever came before: a
+// larger system, none of whose rows beyond the new one may remain.
+TEST_F(ShelfSolve, StorageAfterACallIsThatOfAFreshStateMakingIt) {
+    set_uniform_grid(*st_, 60, 50, 20000.0);
+    auto& c = *c_;
+    testsupport::random_fields(c, 4u);
+    const auto big = testsupport::irregular_cells(14u);
+    number_faces(
+        *st_, c, [&](int i, int j) { return big(i, j) && big(i + 1, j); },
+        [&](int i, int j) { return big(i, j) && big(i, j + 1); }, 1500);
+    ASSERT_EQ(solve(2, 2), 0);
+    const int first = c.n;
+    const auto small = testsupport::irregular_cells(15u);
+    number_faces(
+        *st_, c, [&](int i, int j) { return small(i, j) && small(i + 1, j); },
+        [&](int i, int j) { return small(i, j) && small(i, j + 1); }, first / 3);
+    ASSERT_GT(c.n, 10);
+    auto fresh = ice::make_model_state();
+    set_uniform_grid(*fresh, 60, 50, 20000.0);
+    fresh->modvaskvardyn.muind = st_->modvaskvardyn.muind;
+    fresh->modvaskvardyn.mvind = st_->modvaskvardyn.mvind;
+    auto copy = std::make_unique<ShelfCase>(c);
+    i32 flag = 0, flag_fresh = 0;
+    out_ += capture_stdout([&] {
+        run_dosparse(*st_, c, 2, 2, flag);
+        run_dosparse(*fresh, *copy, 2, 2, flag_fresh);
+    });
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(flag_fresh, 0);
+    const auto& s = st_->saved.dosparse;
+    const auto& f = fresh->saved.dosparse;
+    auto same = [](const auto& x, const auto& y) {
+        return std::memcmp(x.data(), y.data(), x.size() * sizeof(*x.data())) == 0;
+    };
+    EXPECT_TRUE(same(s.COEF, f.COEF));
+    EXPECT_TRUE(same(s.JCOEF, f.JCOEF));
+    EXPECT_TRUE(same(s.RHS, f.RHS));
+    EXPECT_TRUE(same(s.VECU, f.VECU));
 }
 
 // A small system for the tests that script the solver's answers.

@@ -139,17 +139,19 @@ struct CompdmSaved {
 constexpr int shelf_faces(int ni, int nj) { return (ni - 1) * (nj - 2) + (ni - 2) * (nj - 1); }
 inline constexpr int NNDIM = shelf_faces(mNA, mNB);
 inline constexpr int kShelfEntries = 9;
-// Reals: the SSOR preconditioner (2 (n + 1) + 2 x 8 n) and the deepest
-// accelerator dosparse asks for, GMRES keeping 10 directions (12 vectors of
-// n + 1 and 151 reals for its least-squares problem).
+// Reals: the SSOR preconditioner (2 (n + 1) + 3 x 8 n: its diagonal
+// factors, the compact copies of its two triangles and the row-by-row copy
+// of the matrix) and the deepest accelerator dosparse asks for, GMRES
+// keeping 10 directions (12 vectors of n + 1 and 151 reals for its
+// least-squares problem).
 inline constexpr int kShelfGmresDepth = 10;
 inline constexpr int kShelfWorkReals =
-    2 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM + (kShelfGmresDepth + 2) * (NNDIM + 1) +
+    2 * (NNDIM + 1) + 3 * (kShelfEntries - 1) * NNDIM + (kShelfGmresDepth + 2) * (NNDIM + 1) +
     (kShelfGmresDepth + 1) * kShelfGmresDepth + 2 * kShelfGmresDepth + (kShelfGmresDepth + 1) + kShelfGmresDepth;
 // Integers: the index work space with which the solver follows only the
-// nonzero couplings of each row (row starts and columns of the two
-// triangles and of the whole off-diagonal part).
-inline constexpr int kShelfWorkInts = 3 * (NNDIM + 1) + 2 * (kShelfEntries - 1) * NNDIM;
+// nonzero couplings of each row and reads each row of the product as one
+// run (the columns of the copies of the two triangles and of the matrix).
+inline constexpr int kShelfWorkInts = 3 * (kShelfEntries - 1) * NNDIM;
 
 struct DosparseSaved;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "solver/ssor.hpp"
+#include "solver/ssor_sweeps.hpp"
 
 namespace ice::solver {
 
@@ -50,6 +51,54 @@ double true_residual(const Problem& p, double* res, double* scratch) {
 
 Result done(int status, int it, double value) { return Result{status, it, value}; }
 
+// Inputs of the preconditioner that BiCGSTAB works out row by row as the
+// forward sweep takes them (each row once, in order, before the sweep
+// writes it), with the arithmetic of the passes over the vectors they
+// replace.
+
+// The first direction of a cycle: p := r.
+struct FirstDirection {
+    double* p;
+    const double* r;
+    double operator()(int k) const {
+        p[k] = r[k];
+        return p[k];
+    }
+    const double* values() const { return p; }
+};
+
+// p := r + beta (p - omega A M^-1 p).
+struct NextDirection {
+    double* p;
+    const double* r;
+    const double* av;
+    double beta, om;
+    double operator()(int k) const {
+        p[k] = r[k] + beta * (p[k] - om * av[k]);
+        return p[k];
+    }
+    const double* values() const { return p; }
+};
+
+// The half step: r := r - alpha A M^-1 p and x := x + alpha M^-1 p (ph,
+// still the earlier output when row k is taken), with the square sum of
+// the new r in row order. x holds rows 1..n at 0..n-1.
+struct HalfStep {
+    double* r;
+    const double* av;
+    const double* ph;
+    double* x;
+    double alpha;
+    double ssq = 0.0;
+    double operator()(int k) {
+        r[k] -= alpha * av[k];
+        x[k - 1] += alpha * ph[k];
+        ssq += r[k] * r[k];
+        return r[k];
+    }
+    const double* values() const { return r; }
+};
+
 // BiCGSTAB with the preconditioner on the right: A M^-1 y = b, x = M^-1 y.
 // A breakdown of the recurrences (the shadow residual orthogonal to the
 // residual or to A M^-1 p, or a zero step omega) restarts them from the
@@ -57,6 +106,14 @@ Result done(int status, int it, double value) { return Result{status, it, value}
 // the method. When the updated residual says the tolerance is met, the true
 // residual decides; when it is not met after all, the true residual replaces
 // the updated one and the iteration goes on.
+//
+// The preconditioner writes into ph, with the product A ph into av or t,
+// and ph's earlier values are then always finite, as that application asks:
+// ph holds the copy of the iterate that the last true residual made
+// (finite, since that residual was: a non-finite entry of x gives a
+// non-finite entry of A x) or the result of the last application, whose
+// product is the next thing summed (sigma, or tt and ts): a non-finite
+// entry would have made that sum non-finite and ended the solve.
 Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
     const int n = pr.a.n;
     double* r = v[0];
@@ -73,6 +130,10 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
 
     const double lim = s.zeta * pr.bnorm;
     double rho_prev = 1.0, alpha = 1.0, om = 1.0, rh_sq = 0.0;
+    // rho of the next step, summed with the last update of r when r is
+    // not replaced after it.
+    double rho_next = 0.0;
+    bool have_rho = false;
     bool fresh = true;
     int it = 0;
     while (it < s.itmax) {
@@ -88,21 +149,24 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             }
             rh_sq = sq;
         } else {
-            rho = dot(rh, r, n);
+            rho = have_rho ? rho_next : dot(rh, r, n);
         }
+        have_rho = false;
         if (!finite(rho)) return done(kNonFiniteIterate, it, rho);
+        // The new direction p, worked out row by row as the preconditioner's
+        // forward sweep takes it.
         if (fresh) {
-            for (int k = 1; k <= n; ++k) p[k] = r[k];
+            FirstDirection in{p, r};
+            pr.m.apply_product_rows(in, ph, av);
         } else {
             if (std::fabs(rho) < DBL_EPSILON * DBL_EPSILON * rh_sq) {
                 fresh = true;
                 continue;
             }
             const double beta = (rho / rho_prev) * (alpha / om);
-            for (int k = 1; k <= n; ++k) p[k] = r[k] + beta * (p[k] - om * av[k]);
+            NextDirection in{p, r, av, beta, om};
+            pr.m.apply_product_rows(in, ph, av);
         }
-        pr.m.apply(p, ph);
-        pr.m.product(ph, av);
         const double sigma = dot(rh, av, n);
         if (!finite(sigma)) return done(kNonFiniteIterate, it, sigma);
         if (sigma == 0.0) {
@@ -111,22 +175,21 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             continue;
         }
         alpha = rho / sigma;
-        double ssq = 0.0;
-        for (int k = 1; k <= n; ++k) {
-            r[k] -= alpha * av[k];
-            xk(k) += alpha * ph[k];
-            ssq += r[k] * r[k];
-        }
-        const double snorm = std::sqrt(ssq);
+        // The half step s = r - alpha A M^-1 p (kept in r) and its square
+        // sum, worked out as the next application takes s; when s turns out
+        // to meet the tolerance but the true residual does not, the true
+        // residual replaces it and is preconditioned afresh.
+        HalfStep half{r, av, ph, pr.x.data(), alpha};
+        pr.m.apply_product_rows(half, ph, t);
+        const double snorm = std::sqrt(half.ssq);
         if (!finite(snorm)) return done(kNonFiniteIterate, it + 1, snorm);
         if (snorm <= lim) {
             res = true_residual(pr, t, ph);
             if (!finite(res)) return done(kNonFiniteIterate, it + 1, res);
             if (res <= s.zeta) return done(kConverged, it + 1, res);
             for (int k = 1; k <= n; ++k) r[k] = t[k];
+            pr.m.apply_product(r, ph, t);
         }
-        pr.m.apply(r, ph);
-        pr.m.product(ph, t);
         double tt = 0.0, ts = 0.0;
         for (int k = 1; k <= n; ++k) {
             tt += t[k] * t[k];
@@ -135,11 +198,12 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
         if (!finite(tt) || !finite(ts)) return done(kNonFiniteIterate, it + 1, tt);
         if (tt == 0.0) return done(kBreakdown, it + 1, res);  // A M^-1 s = 0 with s not 0
         om = ts / tt;
-        double rsq = 0.0;
+        double rsq = 0.0, rhr = 0.0;
         for (int k = 1; k <= n; ++k) {
             xk(k) += om * ph[k];
             r[k] -= om * t[k];
             rsq += r[k] * r[k];
+            rhr += rh[k] * r[k];
         }
         ++it;
         const double rnorm = std::sqrt(rsq);
@@ -149,6 +213,9 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
             if (!finite(res)) return done(kNonFiniteIterate, it, res);
             if (res <= s.zeta) return done(kConverged, it, res);
             for (int k = 1; k <= n; ++k) r[k] = t[k];
+        } else {
+            rho_next = rhr;
+            have_rho = true;
         }
         rho_prev = rho;
         fresh = om == 0.0;
@@ -165,6 +232,15 @@ Result bicgstab(const Problem& pr, const Settings& s, Vectors v) {
 // tolerance, when ns1 directions are used or at the iteration limit; the
 // next cycle starts from the true residual of the updated iterate, which
 // decides convergence. Iterations count directions over all cycles.
+//
+// The preconditioner writes each new direction into z, with its product
+// into the next basis vector, and z's earlier values are then finite, as
+// that application asks: the copy of the iterate made by the cycle's true
+// residual (finite, since the residual was) or the direction before, whose
+// product would otherwise have made the next Hessenberg column, and so the
+// rotated entry rr, non-finite and ended the solve. The update of the
+// iterate at the end of a cycle runs in place on z, which nothing has
+// checked: that application checks it itself.
 Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
     const int n = pr.a.n;
     const int m = s.ns1;
@@ -193,8 +269,7 @@ Result gmres(const Problem& pr, const Settings& s, Vectors v, double* small) {
         int j = 0;
         while (j < m && it < s.itmax) {
             double* w = basis(j + 1);
-            pr.m.apply(basis(j), z);
-            pr.m.product(z, w);
+            pr.m.apply_product(basis(j), z, w);
             // Modified Gram-Schmidt; each pass that takes out one direction
             // also sums the product with the next one (or the square sum
             // after the last), the same sums as separate passes.
@@ -266,23 +341,11 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
         return done(kBadArgument, 0, 0.0);
     if (work.size() < workspace_size(n, a.maxnz, s)) return done(kWorkTooSmall, 0, 0.0);
 
-    // The storage: the diagonal of row k in entry 1 with column k; the other
-    // entries with a column in 1..n other than k, or empty (coefficient 0).
-    const size_t nd = static_cast<size_t>(a.ndim);
-    for (int k = 1; k <= n; ++k) {
-        if (a.jcoef[k - 1] != k) return done(kBadArgument, 0, 0.0);
-        for (int m = 1; m < a.maxnz; ++m) {
-            const size_t e = static_cast<size_t>(k - 1) + static_cast<size_t>(m) * nd;
-            const std::int32_t col = a.jcoef[e];
-            if (col < 0 || col > n || col == k || (col == 0 && a.coef[e] != 0.0)) return done(kBadArgument, 0, 0.0);
-        }
-    }
-    for (int k = 1; k <= n; ++k)
-        if (!finite(a.coef[k - 1]) || a.coef[k - 1] == 0.0) return done(kBadDiagonal, 0, 0.0);
-    for (int m = 1; m < a.maxnz; ++m)
-        for (int k = 1; k <= n; ++k)
-            if (!finite(a.coef[static_cast<size_t>(k - 1) + static_cast<size_t>(m) * nd]))
-                return done(kNonFiniteInput, 0, 0.0);
+    // The storage is checked by the preconditioner's build, in its pass
+    // over it.
+    Ssor m;
+    std::int32_t* index = iwork.size() >= index_workspace_size(n, a.maxnz) ? iwork.data() : nullptr;
+    if (const int status = m.build(a, s.omega, work.data(), index); status != kConverged) return done(status, 0, 0.0);
     double bsq = 0.0;
     for (int k = 0; k < n; ++k) {
         if (!finite(rhs[static_cast<size_t>(k)]) || !finite(x[static_cast<size_t>(k)])) return done(kNonFiniteInput, 0, 0.0);
@@ -296,16 +359,14 @@ Result solve(const PrimaryMatrix& a, std::span<const double> rhs, std::span<doub
         return done(kConverged, 0, 0.0);
     }
 
-    // Every vector starts at 0, whatever an earlier solve left in the work
-    // space, so that the sweeps never read a stale value. (The
-    // preconditioner's part is written by its build before it is read.)
-    const size_t need = workspace_size(n, a.maxnz, s);
-    for (size_t i = Ssor::workspace_size(n, a.maxnz); i < need; ++i) work[i] = 0.0;
-    Ssor m;
-    std::int32_t* index = iwork.size() >= index_workspace_size(n, a.maxnz) ? iwork.data() : nullptr;
-    if (m.build(a, s.omega, work.data(), index) != kConverged) return done(kBadDiagonal, 0, 0.0);
+    // Each vector is written before it is read, rows 1..n; entry 0 of every
+    // vector is kept at +0, whatever an earlier solve left in the work space
+    // (the sweeps and products read it for an empty entry, and the
+    // preconditioner's padding slots).
+    const size_t vectors = accelerator_vectors(s);
     const size_t np = static_cast<size_t>(n) + 1;
     Vectors v{work.data() + Ssor::workspace_size(n, a.maxnz), np};
+    for (size_t i = 0; i < vectors; ++i) v[i][0] = 0.0;
     const Problem pr{a, m, rhs, x, bnorm};
     if (s.accelerator == Accelerator::gmres) return gmres(pr, s, v, v[accelerator_vectors(s)]);
     return bicgstab(pr, s, v);

@@ -64,11 +64,13 @@ struct Result {
 // its storage for the largest system it will hand over.
 
 // Reals of the SSOR preconditioner of n rows with maxnz entries a row: its
-// two diagonal factors and the compact copies of the off-diagonal parts.
+// two diagonal factors, the compact copies of the two triangles (each at
+// most maxnz - 1 slots a row) and the row-by-row copy of the off-diagonal
+// entries.
 constexpr std::size_t ssor_workspace_size(int n, int maxnz) {
     const std::size_t np = static_cast<std::size_t>(n) + 1;
     const std::size_t off = static_cast<std::size_t>(maxnz > 1 ? maxnz - 1 : 0);
-    return 2 * np + 2 * off * static_cast<std::size_t>(n);
+    return 2 * np + 3 * off * static_cast<std::size_t>(n);
 }
 
 // Work vectors of n + 1 reals an accelerator keeps: BiCGSTAB 6, GMRES its
@@ -91,16 +93,15 @@ constexpr std::size_t workspace_size(int n, int maxnz, const Settings& settings)
 }
 
 // Integers of index work space with which a solve of n rows with maxnz
-// entries a row follows only the nonzero couplings of each row (the same
-// result, in less time); a solve given less runs over all entries. Row
-// starts of the lower, the upper and the whole off-diagonal part, and the
-// columns of each (the first two together no more than the off-diagonal
-// entries).
+// entries a row follows only the nonzero couplings of each row in its
+// sweeps and reads each row of the product as one run (the same result, in
+// less time); a solve given less runs over all entries of the storage. The
+// columns of the compact copies of the two triangles and of the row-by-row
+// copy.
 constexpr std::size_t index_workspace_size(int n, int maxnz) {
     if (n < 1 || maxnz < 1) return 0;
-    const std::size_t np = static_cast<std::size_t>(n) + 1;
     const std::size_t off = static_cast<std::size_t>(maxnz - 1);
-    return 3 * np + 2 * off * static_cast<std::size_t>(n);
+    return 3 * off * static_cast<std::size_t>(n);
 }
 
 // Solves A x = rhs, starting from the values in x (rhs and x hold rows

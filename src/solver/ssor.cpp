@@ -1,8 +1,11 @@
 #include "solver/ssor.hpp"
+#include "solver/ssor_sweeps.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace ice::solver {
 
@@ -46,79 +49,100 @@ int Ssor::build(const PrimaryMatrix& a, double omega, double* work, std::int32_t
     mid_ = work + np;
     inv_[0] = 0.0;
     mid_[0] = 0.0;
+    lcoef_ = ucoef_ = pcoef_ = nullptr;
+    lcol_ = ucol_ = pcol_ = nullptr;
+    lslots_ = uslots_ = lag_ = 0;
+    // One pass over the storage checks it, works out the diagonal factors
+    // and, with index work space, makes the row-by-row copy (doubles after
+    // the diagonal factors, integers from the start) and counts the nonzero
+    // couplings of each triangle. The checks: the diagonal of row k in
+    // entry 1 with column k, finite and not 0; the other entries finite,
+    // with a column in 1..n other than k, or empty (coefficient 0).
+    double* pc = work + 2 * np;
+    std::int32_t* pj = iwork;
+    bool bad_storage = false, bad_diagonal = false, not_finite = false;
+    int nl = 0, nu = 0, lag = 0;
     for (int k = 1; k <= n; ++k) {
         const double d = a.coef[k - 1];
-        if (d == 0.0) return kBadDiagonal;
+        bad_storage |= a.jcoef[k - 1] != k;
+        bad_diagonal |= !std::isfinite(d) || d == 0.0;
         inv_[k] = omega / d;
         mid_[k] = (2.0 - omega) * (d / omega);
+        int l = 0, u = 0;
+        for (std::size_t m = 1; m <= off; ++m) {
+            const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
+            const std::int32_t col = a.jcoef[e];
+            const double c = a.coef[e];
+            bad_storage |= col < 0 || col > n || col == k || (col == 0 && c != 0.0);
+            not_finite |= !std::isfinite(c);
+            if (iwork == nullptr) continue;
+            const std::size_t r = static_cast<std::size_t>(k - 1) * off + (m - 1);
+            pc[r] = c;
+            pj[r] = col;
+            if (col > 0) lag = std::max(lag, k - col);
+            if (c != 0.0) {
+                if (col < k)
+                    ++l;
+                else
+                    ++u;
+            }
+        }
+        nl = std::max(nl, l);
+        nu = std::max(nu, u);
     }
-    lcoef_ = ucoef_ = acoef_ = nullptr;
-    lstart_ = lcol_ = ustart_ = ucol_ = astart_ = acol_ = nullptr;
+    if (bad_storage) return kBadArgument;
+    if (bad_diagonal) return kBadDiagonal;
+    if (not_finite) return kNonFiniteInput;
     if (iwork == nullptr) return kConverged;
-    // Doubles after the diagonal factors: the lower then the upper
-    // coefficients (no more than off n together), then all off-diagonal
-    // coefficients of each row in entry order. Integers: the three sets of
-    // row starts, the lower then upper columns, then all columns.
+    // The lower and the upper slots (each at most off a row) after the copy,
+    // filled from it.
     const std::size_t cap = off * static_cast<std::size_t>(n);
-    double* lc = work + 2 * np;
-    double* ac = lc + cap;
-    std::int32_t* ls = iwork;
-    std::int32_t* us = ls + np;
-    std::int32_t* as = us + np;
-    std::int32_t* lj = as + np;
-    std::int32_t* aj = lj + cap;
-    std::int32_t nl = 0, na = 0;
-    ls[0] = as[0] = 0;
+    const std::size_t sl = static_cast<std::size_t>(nl), su = static_cast<std::size_t>(nu);
+    double* lc = pc + cap;
+    double* uc = lc + sl * static_cast<std::size_t>(n);
+    std::int32_t* lj = pj + cap;
+    std::int32_t* uj = lj + sl * static_cast<std::size_t>(n);
     for (int k = 1; k <= n; ++k) {
-        for (std::size_t m = 1; m <= off; ++m) {
-            const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
-            const std::int32_t col = a.jcoef[e];
-            const double c = a.coef[e];
+        const std::size_t row = static_cast<std::size_t>(k - 1);
+        std::size_t l = 0, u = 0;
+        for (std::size_t m = 0; m < off; ++m) {
+            const std::int32_t col = pj[row * off + m];
+            const double c = pc[row * off + m];
             if (c == 0.0) continue;
-            ac[na] = c;
-            aj[na++] = col;
             if (col < k) {
-                lc[nl] = c;
-                lj[nl++] = col;
+                lc[row * sl + l] = c;
+                lj[row * sl + l++] = col;
+            } else {
+                uc[row * su + u] = c;
+                uj[row * su + u++] = col;
             }
         }
-        ls[k] = nl;
-        as[k] = na;
-    }
-    double* uc = lc + nl;
-    std::int32_t* uj = lj + nl;
-    std::int32_t nu = 0;
-    us[0] = 0;
-    for (int k = 1; k <= n; ++k) {
-        for (std::size_t m = 1; m <= off; ++m) {
-            const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
-            const std::int32_t col = a.jcoef[e];
-            const double c = a.coef[e];
-            if (c != 0.0 && col > k) {
-                uc[nu] = c;
-                uj[nu++] = col;
-            }
+        for (; l < sl; ++l) {
+            lc[row * sl + l] = 0.0;
+            lj[row * sl + l] = 0;
         }
-        us[k] = nu;
+        for (; u < su; ++u) {
+            uc[row * su + u] = 0.0;
+            uj[row * su + u] = 0;
+        }
     }
+    lslots_ = nl;
+    uslots_ = nu;
+    lag_ = lag;
     lcoef_ = lc;
     ucoef_ = uc;
-    acoef_ = ac;
-    lstart_ = ls;
+    pcoef_ = pc;
     lcol_ = lj;
-    ustart_ = us;
     ucol_ = uj;
-    astart_ = as;
-    acol_ = aj;
+    pcol_ = pj;
     return kConverged;
 }
 
 // Row k of the forward sweep over all its entries, those of the upper
-// triangle and the empty ones as 0.
-double Ssor::forward_row(int k, const double* in, const double* out) const {
+// triangle and the empty ones as 0, s starting from the row's input.
+double Ssor::forward_row(int k, double s, const double* out) const {
     const std::size_t nd = static_cast<std::size_t>(a_->ndim);
     const std::size_t off = static_cast<std::size_t>(off_);
-    double s = in[k];
     for (std::size_t m = 1; m <= off; ++m) {
         const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
         const std::int32_t col = a_->jcoef[e];
@@ -148,7 +172,7 @@ void Ssor::apply_full(const double* in, double* out) const {
     // Forward sweep (D/w + L) y = in. The entries of the upper triangle are 0
     // in the lower part, so reading a later row's value (the input when the
     // sweep runs in place, a finite earlier value otherwise) adds nothing.
-    for (int k = 1; k <= n; ++k) out[k] = forward_row(k, in, out) * inv_[k];
+    for (int k = 1; k <= n; ++k) out[k] = forward_row(k, in[k], out) * inv_[k];
     // Backward sweep (D/w + U) out = ((2 - w) D/w) y.
     for (int k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
 }
@@ -156,58 +180,35 @@ void Ssor::apply_full(const double* in, double* out) const {
 void Ssor::apply(const double* in, double* out) const {
     const int n = a_->n;
     // The compact sweeps leave out terms 0 * v; that is exact while every
-    // value they would have read is finite (see the class comment).
-    if (lcoef_ == nullptr || !all_finite(in, 1, n) || !all_finite(out, 0, n)) {
+    // value they would have read is finite (see the class comment): their
+    // own results, which they check as they go, and the values they read
+    // beyond them, the earlier values of out (or in's, in place).
+    if (lcoef_ == nullptr || !all_finite(out, 1, n)) {
         apply_full(in, out);
         return;
     }
-    int k = 1;
-    for (; k <= n; ++k) {
-        double s = in[k];
-        for (std::int32_t e = lstart_[k - 1]; e < lstart_[k]; ++e) s -= lcoef_[e] * out[lcol_[e]];
-        if (s == 0.0) s = forward_row(k, in, out);
-        out[k] = s * inv_[k];
-        if (!std::isfinite(out[k])) break;
-    }
-    if (k <= n) {
-        for (++k; k <= n; ++k) out[k] = forward_row(k, in, out) * inv_[k];
-        for (k = n; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
-        return;
-    }
-    for (k = n; k >= 1; --k) {
-        double s = mid_[k] * out[k];
-        for (std::int32_t e = ustart_[k - 1]; e < ustart_[k]; ++e) s -= ucoef_[e] * out[ucol_[e]];
-        if (s == 0.0) s = backward_row(k, out);
-        out[k] = s * inv_[k];
-        if (!std::isfinite(out[k])) break;
-    }
-    if (k >= 1)
-        for (--k; k >= 1; --k) out[k] = backward_row(k, out) * inv_[k];
+    Given g{in};
+    sweeps<false, true>(g, out, nullptr);
+}
+
+void Ssor::apply_product(const double* in, double* out, double* y) const {
+    Given g{in};
+    apply_product_rows(g, out, y);
 }
 
 void Ssor::product(const double* x, double* y) const {
     const PrimaryMatrix& a = *a_;
-    if (acoef_ == nullptr || !all_finite(x, 0, a.n)) {
+    if (pcoef_ == nullptr) {
         matvec(a, x, y);
         return;
     }
-    // Row by row over the nonzero couplings; a row whose sum is 0 is worked
-    // out again over all entries in the order of the full product (where an
-    // empty entry adds 0 * x(0)), for the sign of the zero.
-    const std::size_t nd = static_cast<std::size_t>(a.ndim);
-    const std::size_t off = static_cast<std::size_t>(off_);
-    for (int k = 1; k <= a.n; ++k) {
-        double s = a.coef[k - 1] * x[k];
-        for (std::int32_t e = astart_[k - 1]; e < astart_[k]; ++e) s += acoef_[e] * x[acol_[e]];
-        if (s == 0.0) {
-            s = a.coef[k - 1] * x[k];
-            for (std::size_t m = 1; m <= off; ++m) {
-                const std::size_t e = static_cast<std::size_t>(k - 1) + m * nd;
-                s += a.coef[e] * x[a.jcoef[e]];
-            }
-        }
-        y[k] = s;
-    }
+    // Every entry is taken, so the bits are those of matvec whatever x
+    // holds: no zero sum to work out again, no scan for values that are not
+    // finite.
+    if (off_ == 8)
+        for (int k = 1; k <= a.n; ++k) y[k] = detail::product_row<8>(k, a.coef, pcoef_, pcol_, off_, x);
+    else
+        for (int k = 1; k <= a.n; ++k) y[k] = detail::product_row<0>(k, a.coef, pcoef_, pcol_, off_, x);
 }
 
 }  // namespace ice::solver

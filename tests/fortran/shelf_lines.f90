@@ -8,10 +8,12 @@ program shelf_lines
   qnan = ieee_value(1.0d0, ieee_quiet_nan)
   ! The capacity: the faces that can carry an unknown on 160 x 160 cells,
   ! and the solver's real and integer work space for that many rows of 9
-  ! entries (SSOR with GMRES keeping 10 directions; the index work space).
+  ! entries (SSOR with its diagonal factors and the copies of its two
+  ! triangles and of the matrix, GMRES keeping 10 directions; the index work
+  ! space of the three copies).
   nndim = 159*158 + 158*159
-  nreal = 2*(nndim + 1) + 2*8*nndim + 12*(nndim + 1) + 11*10 + 2*10 + 11 + 10
-  nints = 3*(nndim + 1) + 2*8*nndim
+  nreal = 2*(nndim + 1) + 3*8*nndim + 12*(nndim + 1) + 11*10 + 2*10 + 11 + 10
+  nints = 3*8*nndim
   write(6,'(A)') '== banner'
   write(6,*) 'init of NSPCG solver'
   write(6,*) 'NSPCG: TOLwide=', 4.0d-5, ', TOLm=', 2.0d-5, ', TOLfin=', 1.0d-5, 'TOLpoor=', 5.0d-5
