@@ -305,6 +305,24 @@ Grown& grown() {
     return g;
 }
 
+// The working state of a Grown benchmark, set for the next sub-step and,
+// when `stepped`, after one hybrid step from it (so that the fields the step
+// leaves for its parts are there); null, with the benchmark skipped, when
+// there is no grown state.
+ice::ModelState* grown_work(benchmark::State& state, bool stepped) {
+    auto& g = grown();
+    if (!g.st) {
+        state.SkipWithError(g.why.c_str());
+        return nullptr;
+    }
+    g.prepare();
+    if (stepped) {
+        int ierr = 0;
+        ice::hybridicestep(*g.work, g.work->domwork, ierr, 1);
+    }
+    return g.work.get();
+}
+
 int unknowns(const ice::ModelState& s) {
     int n = 0;
     for (int j = 0; j <= kN; ++j)
@@ -332,15 +350,9 @@ void BM_GrownHybridStep(benchmark::State& state) {
 BENCHMARK(BM_GrownHybridStep)->Unit(benchmark::kMillisecond);
 
 void BM_GrownCoefficients(benchmark::State& state) {
-    auto& g = grown();
-    if (!g.st) {
-        state.SkipWithError(g.why.c_str());
-        return;
-    }
-    g.prepare();
-    int ierr = 0;
-    ice::hybridicestep(*g.work, g.work->domwork, ierr, 1);
-    auto& s = *g.work;
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
     auto& c = s.saved.icedyn;
     auto& d = s.modvaskvardyn;
     auto& hy = s.modvaskvarhydrol;
@@ -357,15 +369,9 @@ void BM_GrownCoefficients(benchmark::State& state) {
 BENCHMARK(BM_GrownCoefficients)->Unit(benchmark::kMillisecond);
 
 void BM_GrownThicknessStep(benchmark::State& state) {
-    auto& g = grown();
-    if (!g.st) {
-        state.SkipWithError(g.why.c_str());
-        return;
-    }
-    g.prepare();
-    int ierr = 0;
-    ice::hybridicestep(*g.work, g.work->domwork, ierr, 1);
-    auto& s = *g.work;
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
     auto& c = s.saved.icedyn;
     auto& d = s.modvaskvardyn;
     auto& hy = s.modvaskvarhydrol;
@@ -382,13 +388,9 @@ void BM_GrownThicknessStep(benchmark::State& state) {
 BENCHMARK(BM_GrownThicknessStep)->Unit(benchmark::kMillisecond);
 
 void BM_GrownBasecoef(benchmark::State& state) {
-    auto& g = grown();
-    if (!g.st) {
-        state.SkipWithError(g.why.c_str());
-        return;
-    }
-    g.prepare();
-    auto& s = *g.work;
+    ice::ModelState* ws = grown_work(state, false);
+    if (ws == nullptr) return;
+    auto& s = *ws;
     auto& w = s.domwork;
     for (auto _ : state) {
         ice::basecoef(s, w.Hn1, w.hb, w.tvask, w.tvask, s.modcorevar.sealev, s.modcorevar.delt, 111);
@@ -401,13 +403,9 @@ BENCHMARK(BM_GrownBasecoef)->Unit(benchmark::kMillisecond);
 // their own and (Tables) through the whole tables with their levels and
 // layer means, as the three-dimensional velocities work them out.
 void BM_GrownColumnIntegrals(benchmark::State& state) {
-    auto& g = grown();
-    if (!g.st) {
-        state.SkipWithError(g.why.c_str());
-        return;
-    }
-    g.prepare();
-    auto& s = *g.work;
+    ice::ModelState* ws = grown_work(state, false);
+    if (ws == nullptr) return;
+    auto& s = *ws;
     auto& c = s.saved.icedyn;
     for (auto _ : state) {
         ice::satable_dyn_columns(s, c.S1A0, c.S1B0, c.S2A0, c.S2B0, s.modvaskvartherm.arh);
@@ -417,13 +415,9 @@ void BM_GrownColumnIntegrals(benchmark::State& state) {
 BENCHMARK(BM_GrownColumnIntegrals)->Unit(benchmark::kMillisecond);
 
 void BM_GrownTables(benchmark::State& state) {
-    auto& g = grown();
-    if (!g.st) {
-        state.SkipWithError(g.why.c_str());
-        return;
-    }
-    g.prepare();
-    auto& s = *g.work;
+    ice::ModelState* ws = grown_work(state, false);
+    if (ws == nullptr) return;
+    auto& s = *ws;
     auto& t = s.saved.vaskcompuv;
     for (auto _ : state) {
         ice::satable_dyn(s, t.S1A, t.S2A, t.S3A, t.S1B, t.S2B, t.S3B, s.modvaskvartherm.arh);
