@@ -623,7 +623,10 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.itsub = itsub;
     jb.ntsub = s.ntsub;
     jb.dt = s.dt;
-    const int lanes = path_lanes(path);
+    // On the AVX-512 path a group that fits in four lanes goes to the AVX2
+    // kernel: the same bits, with less work for the lanes that stand in.
+    const ColumnPath kernel = path == kPathAvx512 && count <= kAvx2Lanes ? kPathAvx2 : path;
+    const int lanes = path_lanes(kernel);
     for (int q = 0; q < lanes; ++q) {
         const int l = q < count ? q : 0;  // lanes past count stand in for lane 0
         const int c = i + l;
@@ -653,9 +656,9 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.dzbf = st.modbedtherm.dzbf;
 
     prefetch_ahead(rw, 384);
-    if (path == kPathAvx512)
+    if (kernel == kPathAvx512)
         thick_group_avx512(jb);
-    else if (path == kPathAvx2)
+    else if (kernel == kPathAvx2)
         thick_group_avx2(jb);
     else
         thick_group_portable(jb);
