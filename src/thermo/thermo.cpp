@@ -596,10 +596,10 @@ void prefetch_ahead(ThickRowWork& rw, int lines) {
 
 // Thick columns i..i+count-1 of row j in sub-step itsub (count 1 to the
 // path's lanes; ntn nested steps before the cap; only the first may write
-// the "ntn too big" line), worked side by side by the thick-group kernel: their nested steps
-// advance together, and the lines and counters that follow from their
-// solves come afterwards in column order, as from thick_column for each in
-// turn. The columns share nothing within the sub-step: all read the row
+// the "ntn too big" line), worked side by side by a thick-group kernel:
+// their nested steps advance together, and the lines and counters that
+// follow from their solves come afterwards in column order, as from
+// thick_column for each in turn. The columns share nothing within the sub-step: all read the row
 // window of the start of the sub-step, and each writes only its own column.
 void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* floating, int i, int j, int itsub,
                  int count, const std::int32_t* ntn) {
@@ -837,9 +837,10 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                     continue;
                 }
                 // The thick columns that follow are worked side by side
-                // with this one, up to the path's lanes, as long as none of them would
-                // write the "ntn too big" line (which must follow the lines
-                // of the columns before it).
+                // with this one, up to the path's lanes (four, or eight on
+                // the AVX-512 path), as long as none of them would write
+                // the "ntn too big" line (which must follow the lines of
+                // the columns before it).
                 bool flt[kMaxGroup] = {floating};
                 std::int32_t ntn[kMaxGroup] = {column_nested_steps(st, s, i, j)};
                 int count = 1;
