@@ -21,7 +21,9 @@ struct Domain {
     std::unique_ptr<ice::HaloMap<double>> a = std::make_unique<ice::HaloMap<double>>();
     std::unique_ptr<ice::CellMap<double>> hfill = std::make_unique<ice::CellMap<double>>();  // lake fill, 0
 
-    Domain() {
+    // patchy: about one cell in four (at random) holds thin ice, so that the
+    // thick columns come in short runs, as in a young ice sheet.
+    explicit Domain(bool patchy = false) {
         ice::ModelState& s = *st;
         const int n = 160;
         const double dx = 20000.0;
@@ -46,7 +48,9 @@ struct Domain {
             for (int i = 0; i <= n + 1; ++i) {
                 const double x = (i - c) / c, y = (j - c) / c;
                 const double r2 = std::min(1.0, 0.5 * (x * x + y * y));
-                const double H = 500.0 + 2500.0 * std::sqrt(1.0 - r2);
+                double H = 500.0 + 2500.0 * std::sqrt(1.0 - r2);
+                const unsigned hash = (static_cast<unsigned>(i) * 73856093u) ^ (static_cast<unsigned>(j) * 19349663u);
+                if (patchy && (hash * 2654435761u) >> 30 == 0) H = 30.0;
                 s.modicefields.h(i, j) = H;
                 s.modicefields.hp(i, j) = 0.0;
                 (*a)(i, j) = H;
@@ -92,8 +96,9 @@ void BM_ThermoStep160(benchmark::State& state) {
 BENCHMARK(BM_ThermoStep160)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The same 2-year step with the thick columns worked one at a time (1), in
-// groups by the portable kernel (2) or by the AVX2 kernel (3, where the
-// processor has it; else the portable one).
+// groups by the portable kernel (2), by the AVX2 kernel (3, where the
+// processor has it; else the portable one) or by the AVX-512 kernel (4,
+// where the processor has it; else the next narrower one).
 void BM_ThermoStep160Columns(benchmark::State& state) {
     Domain d;
     d.st->saved.thermo.COLUMNS = static_cast<std::int32_t>(state.range(0));
@@ -103,7 +108,19 @@ void BM_ThermoStep160Columns(benchmark::State& state) {
         benchmark::DoNotOptimize(d.st->modicetherm.tit.data());
     }
 }
-BENCHMARK(BM_ThermoStep160Columns)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThermoStep160Columns)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The same with the thick columns in short runs between thin ones, by path.
+void BM_ThermoStep160ShortRuns(benchmark::State& state) {
+    Domain d(true);
+    d.st->saved.thermo.COLUMNS = static_cast<std::int32_t>(state.range(0));
+    d.step(2.0);
+    for (auto _ : state) {
+        d.step(2.0);
+        benchmark::DoNotOptimize(d.st->modicetherm.tit.data());
+    }
+}
+BENCHMARK(BM_ThermoStep160ShortRuns)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // One nested step of one 2000 m column with its data in cache: assembly
 // (alternately the first nested step of a sub-step, with the horizontal

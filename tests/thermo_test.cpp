@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -513,9 +514,10 @@ TEST_F(Thermo, StatisticsLinesOfAUniformFlow) {
 }  // namespace
 
 // The thick columns of a row worked in groups side by side, with the
-// portable kernel and, where the processor has it, the AVX2 kernel, give
-// bit for bit what the column routines give one column at a time: on a
-// 160 x 160 domain with thick, thin and floating columns, a flow fast
+// portable kernel and, where the processor has them, the AVX2 and AVX-512
+// kernels, give bit for bit what the column routines give one column at a
+// time: on a 160 x 160 domain with thick, thin and floating columns in runs
+// of every length (groups of each size, partial groups at row ends), a flow fast
 // enough for three sub-steps and turning both ways across the faces, thin
 // thick columns of many nested steps next to thick ones of a single step,
 // warm bases held at their limit and melting, and cold levels whose
@@ -536,7 +538,8 @@ TEST(ThermoColumnPaths, GroupsGiveTheBitsOfEachColumnOnItsOwn) {
                 double hp = 0.0;
                 if (i > 140) {
                     hp = 700.0;  // a floating shelf (and thin floating ice at its edge)
-                    H = i > 155 ? 0.05 * (j % 3) : 300.0 + 2.0 * j;
+                    // thin at its edge, but thick to the end of every seventh row
+                    H = i > 155 && (j % 7 != 0 || i > 160) ? 0.05 * (j % 3) : 300.0 + 2.0 * j;
                 }
                 d->set_ice(i, j, H, hp);
                 const double ts = j % 29 == 0 ? -85.0 : (j % 31 == 0 ? 3.0 : -35.0 + 25.0 * r2);
@@ -620,14 +623,42 @@ TEST(ThermoColumnPaths, GroupsGiveTheBitsOfEachColumnOnItsOwn) {
         }
     EXPECT_GT(melting, 1000);
     EXPECT_GT(many, 100);
+    // Runs of thick columns leave every remainder by four and by eight
+    // lanes, also at the end of a row, and fill whole groups of eight.
+    std::set<int> rest, restEnd;
+    bool long8 = false;
+    for (int j = 1; j <= 160; ++j)
+        for (int i = 1, run = 0; i <= 160; ++i) {
+            run = s1.modicefields.h(i, j) > 50.0 ? run + 1 : 0;
+            const bool ends = run > 0 && (i == 160 || s1.modicefields.h(i + 1, j) <= 50.0);
+            if (!ends) continue;
+            long8 = long8 || run >= 16;
+            rest.insert(run % 8);
+            if (i == 160) restEnd.insert(run % 8);
+        }
+    EXPECT_TRUE(long8);
+    EXPECT_EQ(rest.size(), 8u);
+    EXPECT_GE(restEnd.size(), 6u);
 
-    {
-        SCOPED_TRACE("portable kernel");
-        same(one, run(2));
+    const struct {
+        int path;
+        const char* name;
+        bool runs;
+    } paths[] = {
+        {2, "portable kernel", true},
+        {3, "AVX2 kernel", ice::thick_group_avx2_available()},
+        {4, "AVX-512 kernel", ice::thick_group_avx512_available()},
+    };
+    std::string skipped;
+    for (const auto& p : paths) {
+        if (!p.runs) {
+            skipped += std::string(" ") + p.name;
+            continue;
+        }
+        SCOPED_TRACE(p.name);
+        const Run r = run(p.path);
+        EXPECT_EQ(r.d->state().saved.thermo.COLUMNS, p.path);  // the kernel asked for ran
+        same(one, r);
     }
-    if (!ice::thick_group_avx2_available()) GTEST_SKIP() << "no AVX2 on this processor: the AVX2 kernel not run";
-    {
-        SCOPED_TRACE("AVX2 kernel");
-        same(one, run(3));
-    }
+    if (!skipped.empty()) GTEST_SKIP() << "not on this processor, not run:" << skipped;
 }

@@ -15,8 +15,9 @@
 namespace ice {
 
 // Neighbouring thick columns of a row worked side by side at most: the
-// lanes of one group.
-inline constexpr int kGroupLanes = 4;
+// lanes of one group on the widest build of the kernel (the others take
+// fewer, thermokernel.hpp).
+inline constexpr int kGroupLanes = 8;
 
 // Row buffers: the levels 2..65 of one row, each level a run of columns
 // -2..kRowCols-3 (column c at index c + 2), long enough that the lanes of
@@ -59,7 +60,8 @@ struct BedChain {
 
 // One group of up to kGroupLanes neighbouring thick columns i..i+count-1 of
 // row j in one temperature sub-step: what its kernel reads and what it
-// returns. Lanes from count on stand in for lane 0 and return nothing.
+// returns. The kernel reads the lanes of its own vectors (at most
+// kGroupLanes); those from count on stand in for lane 0 and return nothing.
 struct ThickGroupJob {
     static constexpr int L = kGroupLanes;
     // The group and the sub-step.

@@ -82,7 +82,9 @@ struct ThermoSaved {
     ThickRowWork ROWS;                    // the thick columns' row window, face velocities and groups
     // Which way the thick columns are worked: 0 the fastest this processor
     // has (set at the first call), 1 one column at a time, 2 in groups with
-    // the portable kernel, 3 in groups with the AVX2 kernel.
+    // the portable kernel, 3 in groups with the AVX2 kernel, 4 in groups
+    // with the AVX-512 kernel (3 and 4 give way to the next narrower kernel
+    // on a processor without them).
     i32 COLUMNS = 0;
 };
 

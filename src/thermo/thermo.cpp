@@ -38,14 +38,26 @@ void record_thickness(ThermoSaved& sv, const HaloMap<double>& h, int ni, int nj,
         for (int i = 1; i <= ni; ++i) sv.HOLD(i, j, ki) = h(i, j);
 }
 
-// Which build of the kernels runs: the AVX2 one where the
-// processor has it, unless the state asks for another (ThermoSaved::COLUMNS).
-enum ColumnPath : i32 { kPathAuto = 0, kPathSingle = 1, kPathPortable = 2, kPathAvx2 = 3 };
+// Which build of the kernels runs: the widest that the processor has
+// (AVX-512, else AVX2, else the portable one), unless the state asks for
+// another (ThermoSaved::COLUMNS); a build the processor lacks gives way to
+// the next narrower one.
+enum ColumnPath : i32 { kPathAuto = 0, kPathSingle = 1, kPathPortable = 2, kPathAvx2 = 3, kPathAvx512 = 4 };
 
 ColumnPath column_path(ThermoSaved& sv) {
-    if (sv.COLUMNS == kPathAuto) sv.COLUMNS = thick_group_avx2_available() ? kPathAvx2 : kPathPortable;
+    if (sv.COLUMNS == kPathAuto) sv.COLUMNS = kPathAvx512;
+    if (sv.COLUMNS == kPathAvx512 && !thick_group_avx512_available()) sv.COLUMNS = kPathAvx2;
     if (sv.COLUMNS == kPathAvx2 && !thick_group_avx2_available()) sv.COLUMNS = kPathPortable;
     return static_cast<ColumnPath>(sv.COLUMNS);
+}
+
+// The columns of a group at most on each path.
+int path_lanes(ColumnPath path) {
+    switch (path) {
+        case kPathAvx512: return kAvx512Lanes;
+        case kPathAvx2: return kAvx2Lanes;
+        default: return kPortableLanes;
+    }
 }
 
 // Vertical velocity relative to the scaled levels (m/yr, positive up) at the
@@ -57,7 +69,7 @@ ColumnPath column_path(ThermoSaved& sv) {
 // row 1 (the fluxes through the faces south of a row are those north of the
 // next); a row reads nothing that the temperature step changes before it.
 void vertical_velocity_row(ModelState& st, const HaloMap<double>& h, const FaceLev& u, const FaceLev& v, double dt,
-                           int ki, bool avx2, int j) {
+                           int ki, ColumnPath path, int j) {
     ThermoSaved& sv = st.saved.thermo;
     ThickRowWork& rw = sv.ROWS;
     WRowJob& jb = rw.WJOB;
@@ -82,7 +94,9 @@ void vertical_velocity_row(ModelState& st, const HaloMap<double>& h, const FaceL
     jb.wrow = rw.WROW;
     jb.fn = &rw.FY[rw.FYNORTH];
     jb.fs = &rw.FY[1 - rw.FYNORTH];
-    if (avx2)
+    if (path == kPathAvx512)
+        vertical_velocity_row_avx512(jb);
+    else if (path == kPathAvx2)
         vertical_velocity_row_avx2(jb);
     else
         vertical_velocity_row_portable(jb);
@@ -580,12 +594,12 @@ void prefetch_ahead(ThickRowWork& rw, int lines) {
     pf.offset = off;
 }
 
-// Thick columns i..i+count-1 of row j in sub-step itsub (count 1..4; ntn
-// nested steps before the cap; only the first may write the "ntn too big"
-// line), worked side by side by the thick-group kernel: their nested steps
-// advance together, and the lines and counters that follow from their
-// solves come afterwards in column order, as from thick_column for each in
-// turn. The columns share nothing within the sub-step: all read the row
+// Thick columns i..i+count-1 of row j in sub-step itsub (count 1 to the
+// path's lanes; ntn nested steps before the cap; only the first may write
+// the "ntn too big" line), worked side by side by a thick-group kernel:
+// their nested steps advance together, and the lines and counters that
+// follow from their solves come afterwards in column order, as from
+// thick_column for each in turn. The columns share nothing within the sub-step: all read the row
 // window of the start of the sub-step, and each writes only its own column.
 void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* floating, int i, int j, int itsub,
                  int count, const std::int32_t* ntn) {
@@ -609,7 +623,11 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.itsub = itsub;
     jb.ntsub = s.ntsub;
     jb.dt = s.dt;
-    for (int q = 0; q < kMaxGroup; ++q) {
+    // On the AVX-512 path a group that fits in four lanes goes to the AVX2
+    // kernel: the same bits, with less work for the lanes that stand in.
+    const ColumnPath kernel = path == kPathAvx512 && count <= kAvx2Lanes ? kPathAvx2 : path;
+    const int lanes = path_lanes(kernel);
+    for (int q = 0; q < lanes; ++q) {
         const int l = q < count ? q : 0;  // lanes past count stand in for lane 0
         const int c = i + l;
         jb.ntn[q] = ntc[l];
@@ -638,7 +656,9 @@ void thick_group(ModelState& st, StepArgs& s, ColumnPath path, const bool* float
     jb.dzbf = st.modbedtherm.dzbf;
 
     prefetch_ahead(rw, 384);
-    if (path == kPathAvx2)
+    if (kernel == kPathAvx512)
+        thick_group_avx512(jb);
+    else if (kernel == kPathAvx2)
         thick_group_avx2(jb);
     else
         thick_group_portable(jb);
@@ -774,6 +794,7 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
     for (int j = 0; j <= nj + 1; ++j) std::copy_n(&T(0, j, NCZ), ni + 2, &sv.TBDS(0, j));
 
     const ColumnPath path = column_path(sv);
+    const int lanes = path_lanes(path);
     // The vertical velocity is worked out row by row in the first sub-step,
     // just before the row's columns.
     if (icompw == 1) {
@@ -795,7 +816,7 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
         // The start of the sub-step as a fraction of the step.
         const double fp = static_cast<double>(itsub - 1) / static_cast<double>(ntsub);
         for (int j = 1; j <= nj; ++j) {
-            if (itsub == 1 && icompw == 1) vertical_velocity_row(st, h, u, v, dt, ki, path == kPathAvx2, j);
+            if (itsub == 1 && icompw == 1) vertical_velocity_row(st, h, u, v, dt, ki, path, j);
             if (path == kPathSingle) {
                 double fb = 0.0;
                 comptcoef(st, st.modtmtrx.tmtrx1, st.modtmtrx.tmtrx2, st.modtmtrx.tmtrx3, sv.TMTRX4, fb, T, a, h, 0.0,
@@ -816,14 +837,15 @@ void thermo(ModelState& st, const HaloMap<double>& hp, const HaloMap<double>& h,
                     continue;
                 }
                 // The thick columns that follow are worked side by side
-                // with this one, up to four, as long as none of them would
-                // write the "ntn too big" line (which must follow the lines
-                // of the columns before it).
+                // with this one, up to the path's lanes (four, or eight on
+                // the AVX-512 path), as long as none of them would write
+                // the "ntn too big" line (which must follow the lines of
+                // the columns before it).
                 bool flt[kMaxGroup] = {floating};
                 std::int32_t ntn[kMaxGroup] = {column_nested_steps(st, s, i, j)};
                 int count = 1;
                 const int nbig = s.nbig + (writes_ntn_too_big(s, ntn[0], h(i, j)) ? 1 : 0);
-                while (count < kMaxGroup && i + count <= ni && h(i + count, j) > kThin) {
+                while (count < lanes && i + count <= ni && h(i + count, j) > kThin) {
                     const int q = i + count;
                     const std::int32_t nq = column_nested_steps(st, s, q, j);
                     if (nq > kMaxNested && nbig < 2 && h(q, j) > 100.0) break;

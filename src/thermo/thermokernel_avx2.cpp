@@ -15,6 +15,8 @@ namespace ice {
 
 namespace {
 
+constexpr int L = kAvx2Lanes;
+
 using V = double __attribute__((vector_size(32)));
 using VM = std::int64_t __attribute__((vector_size(32)));
 

@@ -1,19 +1,22 @@
 // The body of the temperature step's kernels (thermokernel.hpp), included
-// by each of their builds inside an anonymous namespace after that build's vector layer:
-//   V, VM        four doubles and four lane masks (all bits set = true)
-//   vld, vst     unaligned load and store of four doubles
+// by each of their three builds inside an anonymous namespace after that
+// build's vector layer:
+//   L            the lanes of a vector (4 or 8, at most kGroupLanes)
+//   V, VM        L doubles and L lane masks (all bits set = true)
+//   vld, vst     unaligned load and store of L doubles
 //   vsplat       one value in every lane
 //   vsel(m,a,b)  a where m is set, else b
 //   vabs         |x| by clearing the sign bit
 //   vlane, vset  read and write one lane
 // with the arithmetic operators, comparisons and mask operators of the
-// lanes. Everything here has internal linkage: the two builds never share
+// lanes. Everything here has internal linkage: the builds never share
 // a function. Every value of a lane is computed with exactly the operations,
 // in exactly the order, of the same value of a column solved on its own
-// (column.cpp), so the builds and that solve agree bit for bit.
+// (column.cpp), so the builds and that solve agree bit for bit, whatever
+// their lane count.
 
-constexpr int L = kGroupLanes;
-static_assert(L == 4, "the vector layer has four lanes");
+static_assert(L >= 1 && L <= kGroupLanes, "a group's job holds every lane of the vector layer");
+static_assert(sizeof(V) == L * sizeof(double), "the vector layer has L lanes");
 
 constexpr double kRhoIce_ = 910.0;
 constexpr double kCold_ = -70.0;
@@ -40,7 +43,8 @@ inline V vpowerlaw(V P) {
     return vsel(P < vsplat(10.0), p, vsplat(0.0));
 }
 
-inline V vfrom(const double (&x)[L]) { return vld(x); }
+// Lanes 0..L-1 of a per-lane value of the job.
+inline V vfrom(const double (&x)[kGroupLanes]) { return vld(x); }
 
 // Basal melt rate of lane q from its system as completed and solved and its
 // temperatures after the solve (levels by index), topmost held level kTpm.
@@ -335,7 +339,7 @@ void run_group(ThickGroupJob& jb) {
     }
 }
 
-// Up to four values from p (n of them, the rest 0) and back.
+// Up to L values from p (n of them, the rest 0) and back.
 inline V vldn(const double* p, int n) {
     if (n == L) return vld(p);
     double x[L] = {};

@@ -10,6 +10,8 @@ namespace ice {
 
 namespace {
 
+constexpr int L = kPortableLanes;
+
 using P2 = double __attribute__((vector_size(16)));
 using M2 = std::int64_t __attribute__((vector_size(16)));
 
@@ -73,5 +75,9 @@ void thick_group_portable(ThickGroupJob& job) { run_group(job); }
 void vertical_velocity_row_portable(const WRowJob& job) { w_row(job); }
 
 bool thick_group_avx2_available() { return __builtin_cpu_supports("avx2"); }
+
+bool thick_group_avx512_available() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+}
 
 }  // namespace ice
