@@ -1,5 +1,8 @@
 #include "dynamics/leveltransfer.hpp"
 
+#include <emmintrin.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "fio/fio.hpp"
@@ -68,6 +71,21 @@ void blend_row(double* __restrict d, const double* __restrict a, const double* _
     for (; c < n; ++c) d[c] = w1 * a[c] + w * b[c];
 }
 
+// The same over a whole level, stored past the caches: the 65 levels of a
+// field are far more than the caches hold, and are read again only after
+// the other fields have been written.
+void blend_level(double* __restrict d, const double* __restrict a, const double* __restrict b, double w1, double w,
+                 std::size_t n) {
+    std::size_t c = 0;
+    if (n > 0 && reinterpret_cast<std::uintptr_t>(d) % 16 != 0) {
+        d[0] = w1 * a[0] + w * b[0];
+        c = 1;
+    }
+    const D2 v1{w1, w1}, v{w, w};
+    for (; c + 2 <= n; c += 2) _mm_stream_pd(d + c, static_cast<__m128d>(v1 * ld2(a + c) + v * ld2(b + c)));
+    for (; c < n; ++c) d[c] = w1 * a[c] + w * b[c];
+}
+
 }  // namespace
 
 void orvgrid2vask(ModelState& st, HaloVask& dst, const FArray<double, kHalo, kHalo, kLevT>& src,
@@ -120,9 +138,13 @@ void vaskgrid2orv(ModelState& st, FArray<double, kFace, kFace, kLevIce>& dst, co
         const int m = sv.KZETAPH(k);
         const double w = sv.WT(k);
         const double w1 = 1.0 - w;
-        for (int j = 0; j < rows; ++j)
-            blend_row(&dst(0, j, k), &src(0, j, m), &src(0, j, m + 1), w1, w, len);
+        if (whole) {
+            blend_level(&dst(0, 0, k), &src(0, 0, m), &src(0, 0, m + 1), w1, w, len);
+        } else {
+            for (int j = 0; j < rows; ++j) blend_row(&dst(0, j, k), &src(0, j, m), &src(0, j, m + 1), w1, w, len);
+        }
     }
+    _mm_sfence();
 }
 
 }  // namespace ice
