@@ -191,6 +191,37 @@ void clamp_velocities(FaceMap<double>& u, FaceMap<double>& v, int ni, int nj) {
         }
 }
 
+// The thickness of the next pass, the mean of the start and the new
+// thickness, and the largest change of the new thickness from the previous
+// pass (a NaN change passed over, as the running maximum cell by cell
+// does); two cells of a row at a time.
+double mean_thickness(HaloMap<double>& Hn1, const HaloMap<double>& H1, const HaloMap<double>& H0,
+                      const HaloMap<double>& H1prev, int ni, int nj) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d two = _mm_set1_pd(2.0);
+    __m128d m = _mm_setzero_pd();
+    double d = 0.0;
+    for (int j = 1; j <= nj; ++j) {
+        double* h = &Hn1(1, j);
+        const double* h1 = &H1(1, j);
+        const double* h0 = &H0(1, j);
+        const double* hp = &H1prev(1, j);
+        int i = 0;
+        for (; i + 2 <= ni; i += 2) {
+            const __m128d a = _mm_loadu_pd(h1 + i);
+            _mm_storeu_pd(h + i, _mm_div_pd(_mm_add_pd(a, _mm_loadu_pd(h0 + i)), two));
+            m = _mm_max_pd(_mm_and_pd(_mm_sub_pd(a, _mm_loadu_pd(hp + i)), magnitude), m);
+        }
+        for (; i < ni; ++i) {
+            h[i] = (h1[i] + h0[i]) / 2.0;
+            d = std::max(d, std::fabs(h1[i] - hp[i]));
+        }
+    }
+    alignas(16) double lanes[2];
+    _mm_store_pd(lanes, m);
+    return std::max({d, lanes[0], lanes[1]});
+}
+
 // One call's state of the shelf-flow solves.
 struct SolveCall {
     ModelState& st;
@@ -491,12 +522,7 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
                     }
                 }
             clear_outer_ring(c.H1, ni, nj);
-            dH = 0.0;
-            for (int j = 1; j <= nj; ++j)
-                for (int i = 1; i <= ni; ++i) {
-                    Hn1(i, j) = (c.H1(i, j) + c.H0(i, j)) / 2.0;
-                    dH = std::max(dH, std::fabs(c.H1(i, j) - c.H1PREV(i, j)));
-                }
+            dH = mean_thickness(Hn1, c.H1, c.H0, c.H1PREV, ni, nj);
             if (dH < kDelCritC) break;
             if (po == kNiterc) {
                 ++c.ICNTCFAIL;
