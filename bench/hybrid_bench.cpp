@@ -33,6 +33,7 @@
 #include "dynamics/hybridicestep.hpp"
 #include "dynamics/icedynorv.hpp"
 #include "dynamics/icestep.hpp"
+#include "dynamics/leveltransfer.hpp"
 #include "dynamics/dosparse.hpp"
 #include "dynamics/setcoefs.hpp"
 #include "dynamics/vaskcompuv.hpp"
@@ -425,6 +426,40 @@ void BM_GrownTables(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrownTables)->Unit(benchmark::kMillisecond);
+
+// The temperature step's three-dimensional velocities and strain heating on
+// the VASK levels (Velocities) and their transfer to the 65 ice levels
+// (LevelTransfer), as the domain step works them out after a hybrid step.
+void BM_GrownVaskVelocities(benchmark::State& state) {
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
+    auto& w = s.domwork;
+    ice::setarh(s, s.modicefields.h, w.tvask);
+    for (auto _ : state) {
+        ice::vaskcompuv(s, w.heatvask, w.uvask, w.vvask, s.modicefields.h, w.hdn, s.modmbshare.agd, s.modgb.gb,
+                        w.ub, w.vb, s.modcorevar.delt, 0, 111);
+        benchmark::DoNotOptimize(w.uvask);
+    }
+}
+BENCHMARK(BM_GrownVaskVelocities)->Unit(benchmark::kMillisecond);
+
+void BM_GrownLevelTransfer(benchmark::State& state) {
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
+    auto& w = s.domwork;
+    ice::setarh(s, s.modicefields.h, w.tvask);
+    ice::vaskcompuv(s, w.heatvask, w.uvask, w.vvask, s.modicefields.h, w.hdn, s.modmbshare.agd, s.modgb.gb, w.ub,
+                    w.vb, s.modcorevar.delt, 0, 111);
+    for (auto _ : state) {
+        ice::vaskgrid2orv(s, s.modiceuv.u, w.uvask, 111);
+        ice::vaskgrid2orv(s, s.modiceuv.v, w.vvask, 111);
+        ice::vaskgrid2orv(s, s.modicetherm.heati, w.heatvask, 111);
+        benchmark::DoNotOptimize(s.modicetherm.heati);
+    }
+}
+BENCHMARK(BM_GrownLevelTransfer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

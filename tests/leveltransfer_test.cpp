@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "fio/fio.hpp"
@@ -84,6 +85,32 @@ TEST_F(LevelTransfer, LinearProfilesArriveAtTheTargetDepths) {
             EXPECT_EQ((*fl)(i, j, 65), (*fv)(i, j, 13));
             for (int k = 2; k <= 64; ++k) EXPECT_NEAR((*fl)(i, j, k), 10.0 * i - j + 100.0 * (k - 1) / 64.0, 1e-12);
         }
+}
+
+// The same profiles on the grid that fills the arrays, where each level is
+// done in one stretch, and on one a face short of it, done row by row.
+TEST(LevelTransferGrids, LinearProfilesArriveOnEveryFace) {
+    for (const int n : {ice::kFace.hi, ice::kFace.hi - 1}) {
+        auto st = dyn_state(n, n);
+        auto fv = std::make_unique<ice::FaceVask>();
+        auto fl = std::make_unique<FaceLev>();
+        fl->fill(-999.0);
+        const auto& zeta = st->modvaskgrid.zeta;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                for (int l = 0; l <= 13; ++l) (*fv)(i, j, l) = 0.5 * i - 0.25 * j + 100.0 * zeta(l);
+        ice::vaskgrid2orv(*st, *fl, *fv, 111);
+        int bad = 0;
+        for (int k = 1; k <= 65; ++k)
+            for (int j = 0; j <= ice::kFace.hi; ++j)
+                for (int i = 0; i <= ice::kFace.hi; ++i) {
+                    const double want = i > n || j > n ? -999.0 : 0.5 * i - 0.25 * j + 100.0 * (k - 1) / 64.0;
+                    if (!(std::fabs((*fl)(i, j, k) - want) <= 1e-11) && ++bad <= 5)
+                        ADD_FAILURE() << "grid " << n << " face " << i << ',' << j << " level " << k << ": "
+                                      << (*fl)(i, j, k) << " != " << want;
+                }
+        EXPECT_EQ(bad, 0) << "grid " << n;
+    }
 }
 
 TEST_F(LevelTransfer, UniformColumnArrivesUnchanged) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "dynamics/workfields.hpp"
@@ -133,6 +134,45 @@ TEST_F(Vaskcompuv, FloatingFacesMoveAsAPlugAndEdgesStayZero) {
     EXPECT_GT(w.uvask(4, 3, 0), 250.0);
     const double z0 = 2.0 * 400.0 * 1e5 * kA * 1e10 / 4.0;
     EXPECT_NEAR(w.uvask(5, 5, 0), z0, 1e-9);
+}
+
+// Every value of the three fields is written on each call: fields full of
+// leftovers (NaN) end bit for bit as zeroed ones do, with grounded, plug
+// and ice-free faces and cells in the grid.
+TEST_F(Vaskcompuv, LeftoversAreOverwrittenEverywhere) {
+    auto& d = st.modvaskvardyn;
+    auto& hw = st.modvaskvarhydrol.hw;
+    for (int j = 0; j <= 6; ++j)
+        for (int i = 0; i <= 6; ++i) {
+            d.dbu(i, j) = -1e4 * (1 + i + 2 * j);
+            d.dbv(i, j) = 5e3 * (2 + j - i);
+            d.siu(i, j) = 1e9 * (i + 1);
+            d.siv(i, j) = 2e9 * (j + 1);
+            w.ub(i, j) = 3.0 * i + j;
+            w.vb(i, j) = 2.0 * j - i;
+        }
+    for (int j = 1; j <= 6; ++j)
+        for (int i = 1; i <= 6; ++i) d.sih(i, j) = 1e8 * (i + j);
+    hw(2, 4) = hw(3, 4) = 30.0;  // a floating pair: plug flow and no heating
+    H(5, 2) = H(6, 2) = 0.0;     // ice-free cells and faces
+    H(1, 6) = 0.0;
+    const auto same = [](const ice::FaceVask& a, const ice::FaceVask& b) {
+        return std::memcmp(a.data(), b.data(), sizeof(double) * a.flat().size()) == 0;
+    };
+    run();
+    auto u = std::make_unique<ice::FaceVask>(w.uvask);
+    auto v = std::make_unique<ice::FaceVask>(w.vvask);
+    auto h = std::make_unique<ice::FaceVask>(w.heatvask);
+    EXPECT_NE(w.uvask(1, 1, 0), 0.0);
+    EXPECT_EQ(w.uvask(2, 4, 5), w.ub(2, 4));
+    EXPECT_EQ(w.uvask(5, 2, 5), 0.0);
+    EXPECT_EQ(w.heatvask(2, 4, 5), 0.0);
+    EXPECT_NE(w.heatvask(4, 4, 5), 0.0);
+    for (auto* f : {&w.uvask, &w.vvask, &w.heatvask}) f->fill(std::nan(""));
+    run();
+    EXPECT_TRUE(same(w.uvask, *u));
+    EXPECT_TRUE(same(w.vvask, *v));
+    EXPECT_TRUE(same(w.heatvask, *h));
 }
 
 TEST(VaskcompuvDeathTest, WrongCheckValueStops) {

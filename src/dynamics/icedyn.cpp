@@ -1,5 +1,7 @@
 #include "dynamics/icedyn.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,21 +150,76 @@ std::int32_t number_unknowns(ModelState& st) {
     return n;
 }
 
-// The largest velocity change of a pass over the faces 0..ni, 0..nj.
+// The largest velocity change of a pass over the faces 0..ni, 0..nj. A NaN
+// change is passed over, as the running maximum of the faces one by one
+// does; two faces of a row are taken at a time.
 double velocity_change(const FaceMap<double>& u, const FaceMap<double>& v, const FaceMap<double>& uprev,
                        const FaceMap<double>& vprev, int ni, int nj) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d mu = _mm_setzero_pd(), mv = _mm_setzero_pd();
     double d = 0.0;
-    for (int j = 0; j <= nj; ++j)
-        for (int i = 0; i <= ni; ++i) d = std::max({d, std::fabs(u(i, j) - uprev(i, j)), std::fabs(v(i, j) - vprev(i, j))});
-    return d;
+    const int n = ni + 1;
+    for (int j = 0; j <= nj; ++j) {
+        const double* pu = &u(0, j);
+        const double* pv = &v(0, j);
+        const double* qu = &uprev(0, j);
+        const double* qv = &vprev(0, j);
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            // max(x, m) keeps m where x is NaN.
+            mu = _mm_max_pd(_mm_and_pd(_mm_sub_pd(_mm_loadu_pd(pu + i), _mm_loadu_pd(qu + i)), magnitude), mu);
+            mv = _mm_max_pd(_mm_and_pd(_mm_sub_pd(_mm_loadu_pd(pv + i), _mm_loadu_pd(qv + i)), magnitude), mv);
+        }
+        for (; i < n; ++i) d = std::max({d, std::fabs(pu[i] - qu[i]), std::fabs(pv[i] - qv[i])});
+    }
+    alignas(16) double lanes[4];
+    _mm_store_pd(lanes, mu);
+    _mm_store_pd(lanes + 2, mv);
+    return std::max({d, lanes[0], lanes[1], lanes[2], lanes[3]});
 }
 
+// Every velocity limited to +-vmax; a NaN stays.
 void clamp_velocities(FaceMap<double>& u, FaceMap<double>& v, int ni, int nj) {
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            u(i, j) = std::clamp(u(i, j), -kVmax, kVmax);
-            v(i, j) = std::clamp(v(i, j), -kVmax, kVmax);
+    const __m128d hi = _mm_set1_pd(kVmax), lo = _mm_set1_pd(-kVmax);
+    for (auto* f : {&u, &v})
+        for (int j = 1; j <= nj; ++j) {
+            double* p = &(*f)(1, j);
+            int i = 0;
+            // max(lo, x) and min(hi, x) return x where x is NaN.
+            for (; i + 2 <= ni; i += 2) _mm_storeu_pd(p + i, _mm_min_pd(hi, _mm_max_pd(lo, _mm_loadu_pd(p + i))));
+            for (; i < ni; ++i) p[i] = std::clamp(p[i], -kVmax, kVmax);
         }
+}
+
+// The thickness of the next pass, the mean of the start and the new
+// thickness, and the largest change of the new thickness from the previous
+// pass (a NaN change passed over, as the running maximum cell by cell
+// does); two cells of a row at a time.
+double mean_thickness(HaloMap<double>& Hn1, const HaloMap<double>& H1, const HaloMap<double>& H0,
+                      const HaloMap<double>& H1prev, int ni, int nj) {
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d two = _mm_set1_pd(2.0);
+    __m128d m = _mm_setzero_pd();
+    double d = 0.0;
+    for (int j = 1; j <= nj; ++j) {
+        double* h = &Hn1(1, j);
+        const double* h1 = &H1(1, j);
+        const double* h0 = &H0(1, j);
+        const double* hp = &H1prev(1, j);
+        int i = 0;
+        for (; i + 2 <= ni; i += 2) {
+            const __m128d a = _mm_loadu_pd(h1 + i);
+            _mm_storeu_pd(h + i, _mm_div_pd(_mm_add_pd(a, _mm_loadu_pd(h0 + i)), two));
+            m = _mm_max_pd(_mm_and_pd(_mm_sub_pd(a, _mm_loadu_pd(hp + i)), magnitude), m);
+        }
+        for (; i < ni; ++i) {
+            h[i] = (h1[i] + h0[i]) / 2.0;
+            d = std::max(d, std::fabs(h1[i] - hp[i]));
+        }
+    }
+    alignas(16) double lanes[2];
+    _mm_store_pd(lanes, m);
+    return std::max({d, lanes[0], lanes[1]});
 }
 
 // One call's state of the shelf-flow solves.
@@ -299,16 +356,15 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
                 ud(i, j) = 0.0;
                 uiz(i, j) = 0.0;
                 ub(i, j) = 0.0;
-                c.UAGRID(i, j) = 0.0;
             }
             if (d.maskv(i, j) == 0) {
                 vat(i, j) = 0.0;
                 vd(i, j) = 0.0;
                 viz(i, j) = 0.0;
                 vb(i, j) = 0.0;
-                c.VAGRID(i, j) = 0.0;
             }
         }
+    // The first velocity iteration starts from the closed velocities.
     c.UAGRID = uat;
     c.VAGRID = vat;
 
@@ -466,12 +522,7 @@ void icedyn(ModelState& st, HaloMap<double>& Hn1, HaloMap<double>& hdn, FaceMap<
                     }
                 }
             clear_outer_ring(c.H1, ni, nj);
-            dH = 0.0;
-            for (int j = 1; j <= nj; ++j)
-                for (int i = 1; i <= ni; ++i) {
-                    Hn1(i, j) = (c.H1(i, j) + c.H0(i, j)) / 2.0;
-                    dH = std::max(dH, std::fabs(c.H1(i, j) - c.H1PREV(i, j)));
-                }
+            dH = mean_thickness(Hn1, c.H1, c.H0, c.H1PREV, ni, nj);
             if (dH < kDelCritC) break;
             if (po == kNiterc) {
                 ++c.ICNTCFAIL;

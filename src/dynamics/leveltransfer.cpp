@@ -1,5 +1,10 @@
 #include "dynamics/leveltransfer.hpp"
 
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
 #include "fio/fio.hpp"
 #include "state/errors.hpp"
 #include "state/modelstate.hpp"
@@ -47,6 +52,40 @@ void vask_tables(const ModVaskgrid& g, Vaskgrid2orvSaved& sv) {
     }
 }
 
+using D2 = double __attribute__((vector_size(16)));
+
+inline D2 ld2(const double* p) {
+    D2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
+
+// d = w1 a + w b over n values.
+void blend_row(double* __restrict d, const double* __restrict a, const double* __restrict b, double w1, double w,
+               std::size_t n) {
+    const D2 v1{w1, w1}, v{w, w};
+    std::size_t c = 0;
+    for (; c + 2 <= n; c += 2) st2(d + c, v1 * ld2(a + c) + v * ld2(b + c));
+    for (; c < n; ++c) d[c] = w1 * a[c] + w * b[c];
+}
+
+// The same over a whole level, stored past the caches: the 65 levels of a
+// field are far more than the caches hold, and are read again only after
+// the other fields have been written.
+void blend_level(double* __restrict d, const double* __restrict a, const double* __restrict b, double w1, double w,
+                 std::size_t n) {
+    std::size_t c = 0;
+    if (n > 0 && reinterpret_cast<std::uintptr_t>(d) % 16 != 0) {
+        d[0] = w1 * a[0] + w * b[0];
+        c = 1;
+    }
+    const D2 v1{w1, w1}, v{w, w};
+    for (; c + 2 <= n; c += 2) _mm_stream_pd(d + c, static_cast<__m128d>(v1 * ld2(a + c) + v * ld2(b + c)));
+    for (; c < n; ++c) d[c] = w1 * a[c] + w * b[c];
+}
+
 }  // namespace
 
 void orvgrid2vask(ModelState& st, HaloVask& dst, const FArray<double, kHalo, kHalo, kLevT>& src,
@@ -88,13 +127,24 @@ void vaskgrid2orv(ModelState& st, FArray<double, kFace, kFace, kLevIce>& dst, co
         vask_tables(st.modvaskgrid, sv);
         sv.ISTART = 0;
     }
+    // Rows of the face grid are contiguous, and so is a whole level when the
+    // grid fills the arrays: the interpolation then runs over one stretch per
+    // level, two faces at a time.
+    const bool whole = ni == kFace.hi && nj == kFace.hi;
+    const std::size_t len = whole ? static_cast<std::size_t>(kFace.extent()) * kFace.extent()
+                                  : static_cast<std::size_t>(ni + 1);
+    const int rows = whole ? 1 : nj + 1;
     for (int k = 2; k <= NCZ - 1; ++k) {
         const int m = sv.KZETAPH(k);
         const double w = sv.WT(k);
         const double w1 = 1.0 - w;
-        for (int j = 0; j <= nj; ++j)
-            for (int i = 0; i <= ni; ++i) dst(i, j, k) = w1 * src(i, j, m) + w * src(i, j, m + 1);
+        if (whole) {
+            blend_level(&dst(0, 0, k), &src(0, 0, m), &src(0, 0, m + 1), w1, w, len);
+        } else {
+            for (int j = 0; j < rows; ++j) blend_row(&dst(0, j, k), &src(0, j, m), &src(0, j, m + 1), w1, w, len);
+        }
     }
+    _mm_sfence();
 }
 
 }  // namespace ice

@@ -1,6 +1,7 @@
 #include "dynamics/vaskcompuv.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dynamics/flowfactor.hpp"
 #include "state/errors.hpp"
@@ -12,6 +13,77 @@ namespace {
 
 constexpr int kTop = 0;
 constexpr int kBase = NLEV + 1;
+
+// Row set-up of the face values below: per face t (the row's faces from
+// its first inner one), the base value u0 (zero where no ice flows), and
+// where the shear term applies (full), its factor c, the squared stress
+// tau2 and the cross integral si.
+struct FaceRow {
+    alignas(16) double u0[kFace.extent()];
+    alignas(16) double c[kFace.extent()];
+    alignas(16) double tau2[kFace.extent()];
+    alignas(16) double si[kFace.extent()];
+    alignas(16) long long full[kFace.extent()];
+
+    void set_none(int t) {
+        u0[t] = 0.0;
+        c[t] = 0.0;
+        tau2[t] = 0.0;
+        si[t] = 0.0;
+        full[t] = 0;
+    }
+};
+
+using D2 = double __attribute__((vector_size(16)));
+using M2 = long long __attribute__((vector_size(16)));
+
+inline D2 ld2(const double* p) {
+    D2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline M2 ldm(const long long* p) {
+    M2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
+
+// The value where m is all ones, else the other: a selection of bits.
+inline D2 pick(M2 m, D2 v, D2 other) { return (D2)(((M2)v & m) | ((M2)other & ~m)); }
+
+void zero(double* p, std::size_t n) { std::fill(p, p + n, 0.0); }
+
+// The horizontal velocity of n faces of a level: u0 - c (mean a tau2 +
+// mean b si), with a and b the values of the two cells of each face.
+void shear_row(double* __restrict out, const FaceRow& r, const double* a, const double* an, const double* b,
+               const double* bn, int n) {
+    const D2 half{0.5, 0.5};
+    int t = 0;
+    for (; t + 2 <= n; t += 2) {
+        const D2 u0 = ld2(r.u0 + t);
+        const D2 v = u0 - ld2(r.c + t) * (half * (ld2(a + t) + ld2(an + t)) * ld2(r.tau2 + t) +
+                                          half * (ld2(b + t) + ld2(bn + t)) * ld2(r.si + t));
+        st2(out + t, pick(ldm(r.full + t), v, u0));
+    }
+    for (; t < n; ++t)
+        out[t] = r.full[t] ? r.u0[t] - r.c[t] * (0.5 * (a[t] + an[t]) * r.tau2[t] + 0.5 * (b[t] + bn[t]) * r.si[t])
+                           : r.u0[t];
+}
+
+// The strain heating of n cells of a layer: 2 tc2 (a tc2 + b sih), zero
+// where no ice deforms.
+void heating_row(double* __restrict out, const FaceRow& r, const double* a, const double* b, int n) {
+    const D2 zero2{0.0, 0.0};
+    int t = 0;
+    for (; t + 2 <= n; t += 2) {
+        const D2 v = ld2(r.c + t) * (ld2(a + t) * ld2(r.tau2 + t) + ld2(b + t) * ld2(r.si + t));
+        st2(out + t, pick(ldm(r.full + t), v, zero2));
+    }
+    for (; t < n; ++t) out[t] = r.full[t] ? r.c[t] * (a[t] * r.tau2[t] + b[t] * r.si[t]) : 0.0;
+}
 
 // The vertical velocity of the option iw = 1: the ice flux between each
 // level and the base at the faces, its convergence with the mass balance,
@@ -98,9 +170,6 @@ void vaskcompuv(ModelState& st, FaceVask& heatvask, FaceVask& uvask, FaceVask& v
     auto& s = st.saved.vaskcompuv;
     satable_dyn(st, s.S1A, s.S2A, s.S3A, s.S1B, s.S2B, s.S3B, st.modvaskvartherm.arh);
 
-    uvask.fill(0.0);
-    vvask.fill(0.0);
-    heatvask.fill(0.0);
     if (iw == 1) {
         s.UH.fill(0.0);
         s.VH.fill(0.0);
@@ -113,50 +182,95 @@ void vaskcompuv(ModelState& st, FaceVask& heatvask, FaceVask& uvask, FaceVask& v
     const auto& hw = st.modvaskvarhydrol.hw;
     const int ni = st.modgridm.ni, nj = st.modgridm.nj;
 
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni - 1; ++i) {
-            const double h = (H(i, j) + H(i + 1, j)) / 2.0;
-            if (h <= 0.0) continue;
-            if (hw(i, j) > 0.0 && hw(i + 1, j) > 0.0) {
-                for (int k = kTop; k <= kBase; ++k) uvask(i, j, k) = ub(i, j);
+    // Every value of the three fields is written once: zero where no ice
+    // flows, the sliding velocity at plug-flow faces, sliding plus shear
+    // elsewhere. The faces of a row are set up first, then each level runs
+    // along the row.
+    FaceRow r;
+    for (int j = 0; j <= kFace.hi; ++j) {
+        const bool row = j >= 1 && j <= nj;
+        if (row)
+            for (int i = 1; i <= ni - 1; ++i) {
+                const double h = (H(i, j) + H(i + 1, j)) / 2.0;
+                const int t = i - 1;
+                r.set_none(t);
+                if (h <= 0.0) continue;
+                r.u0[t] = ub(i, j);
+                if (hw(i, j) > 0.0 && hw(i + 1, j) > 0.0) continue;
+                const double tp = 0.25 * (d.dbv(i, j) + d.dbv(i + 1, j) + d.dbv(i, j - 1) + d.dbv(i + 1, j - 1));
+                r.tau2[t] = d.dbu(i, j) * d.dbu(i, j) + tp * tp;
+                r.c[t] = 2.0 * h * d.dbu(i, j);
+                r.si[t] = d.siu(i, j);
+                r.full[t] = -1;
+            }
+        for (int k = kTop; k <= kBase; ++k) {
+            double* out = &uvask(0, j, k);
+            if (!row || ni < 2) {
+                zero(out, kFace.extent());
                 continue;
             }
-            const double tp = 0.25 * (d.dbv(i, j) + d.dbv(i + 1, j) + d.dbv(i, j - 1) + d.dbv(i + 1, j - 1));
-            const double tau2 = d.dbu(i, j) * d.dbu(i, j) + tp * tp;
-            const double c = 2.0 * h * d.dbu(i, j);
-            for (int k = kTop; k <= kBase; ++k) {
-                uvask(i, j, k) = ub(i, j) - c * (0.5 * (s.S1A(i, j, k) + s.S1A(i + 1, j, k)) * tau2 +
-                                                 0.5 * (s.S1B(i, j, k) + s.S1B(i + 1, j, k)) * d.siu(i, j));
-            }
+            out[0] = 0.0;
+            shear_row(out + 1, r, &s.S1A(1, j, k), &s.S1A(2, j, k), &s.S1B(1, j, k), &s.S1B(2, j, k), ni - 1);
+            zero(out + ni, kFace.hi - ni + 1);
         }
+    }
 
-    for (int j = 1; j <= nj - 1; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            const double h = (H(i, j) + H(i, j + 1)) / 2.0;
-            if (h <= 0.0) continue;
-            if (hw(i, j) > 0.0 && hw(i, j + 1) > 0.0) {
-                for (int k = kTop; k <= kBase; ++k) vvask(i, j, k) = vb(i, j);
+    for (int j = 0; j <= kFace.hi; ++j) {
+        const bool row = j >= 1 && j <= nj - 1;
+        if (row)
+            for (int i = 1; i <= ni; ++i) {
+                const double h = (H(i, j) + H(i, j + 1)) / 2.0;
+                const int t = i - 1;
+                r.set_none(t);
+                if (h <= 0.0) continue;
+                r.u0[t] = vb(i, j);
+                if (hw(i, j) > 0.0 && hw(i, j + 1) > 0.0) continue;
+                const double tp = 0.25 * (d.dbu(i, j) + d.dbu(i - 1, j) + d.dbu(i - 1, j + 1) + d.dbu(i, j + 1));
+                r.tau2[t] = d.dbv(i, j) * d.dbv(i, j) + tp * tp;
+                r.c[t] = 2.0 * h * d.dbv(i, j);
+                r.si[t] = d.siv(i, j);
+                r.full[t] = -1;
+            }
+        for (int k = kTop; k <= kBase; ++k) {
+            double* out = &vvask(0, j, k);
+            if (!row) {
+                zero(out, kFace.extent());
                 continue;
             }
-            const double tp = 0.25 * (d.dbu(i, j) + d.dbu(i - 1, j) + d.dbu(i - 1, j + 1) + d.dbu(i, j + 1));
-            const double tau2 = d.dbv(i, j) * d.dbv(i, j) + tp * tp;
-            const double c = 2.0 * h * d.dbv(i, j);
-            for (int k = kTop; k <= kBase; ++k) {
-                vvask(i, j, k) = vb(i, j) - c * (0.5 * (s.S1A(i, j, k) + s.S1A(i, j + 1, k)) * tau2 +
-                                                 0.5 * (s.S1B(i, j, k) + s.S1B(i, j + 1, k)) * d.siv(i, j));
-            }
+            out[0] = 0.0;
+            shear_row(out + 1, r, &s.S1A(1, j, k), &s.S1A(1, j + 1, k), &s.S1B(1, j, k), &s.S1B(1, j + 1, k), ni);
+            zero(out + ni + 1, kFace.hi - ni);
         }
+    }
 
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            if (!(H(i, j) > 0.0) || hw(i, j) > 0.0) continue;
-            const double bx = 0.5 * (d.dbu(i, j) + d.dbu(i - 1, j));
-            const double by = 0.5 * (d.dbv(i, j) + d.dbv(i, j - 1));
-            const double tc2 = bx * bx + by * by;
-            for (int k = 1; k <= NLEV; ++k) {
-                heatvask(i, j, k) = 2.0 * tc2 * (s.S3A(i, j, k) * tc2 + s.S3B(i, j, k) * d.sih(i, j));
+    zero(&heatvask(0, 0, kTop), static_cast<std::size_t>(kFace.extent()) * kFace.extent());
+    zero(&heatvask(0, 0, kBase), static_cast<std::size_t>(kFace.extent()) * kFace.extent());
+    for (int j = 0; j <= kFace.hi; ++j) {
+        const bool row = j >= 1 && j <= nj;
+        if (row)
+            for (int i = 1; i <= ni; ++i) {
+                const int t = i - 1;
+                r.set_none(t);
+                if (!(H(i, j) > 0.0) || hw(i, j) > 0.0) continue;
+                const double bx = 0.5 * (d.dbu(i, j) + d.dbu(i - 1, j));
+                const double by = 0.5 * (d.dbv(i, j) + d.dbv(i, j - 1));
+                const double tc2 = bx * bx + by * by;
+                r.c[t] = 2.0 * tc2;
+                r.tau2[t] = tc2;
+                r.si[t] = d.sih(i, j);
+                r.full[t] = -1;
             }
+        for (int k = 1; k <= NLEV; ++k) {
+            double* out = &heatvask(0, j, k);
+            if (!row) {
+                zero(out, kFace.extent());
+                continue;
+            }
+            out[0] = 0.0;
+            heating_row(out + 1, r, &s.S3A(1, j, k), &s.S3B(1, j, k), ni);
+            zero(out + ni + 1, kFace.hi - ni);
         }
+    }
 
     if (iw == 1) vertical_velocity(st, uvask, vvask, H, hdn, agd, gb, ub, vb, delt);
 }
