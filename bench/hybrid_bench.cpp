@@ -426,6 +426,19 @@ void BM_GrownTables(benchmark::State& state) {
 }
 BENCHMARK(BM_GrownTables)->Unit(benchmark::kMillisecond);
 
+// The flow factors of every cell and layer from the temperatures, with
+// their column means for the shelf flow.
+void BM_GrownFlowFactors(benchmark::State& state) {
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
+    for (auto _ : state) {
+        ice::setarh(s, s.domwork.Hn1, s.domwork.tvask);
+        benchmark::DoNotOptimize(s.modvaskvartherm.arh);
+    }
+}
+BENCHMARK(BM_GrownFlowFactors)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
