@@ -33,12 +33,6 @@ struct ShelfFields {
     const FaceMap<i32>& mvind;
 };
 
-namespace shelfrows_detail {
-// Two doubles side by side, worked on lane by lane with the same operations
-// as one double.
-using V2 = double __attribute__((vector_size(16)));
-}  // namespace shelfrows_detail
-
 inline constexpr double kIceWeight = 8927.1;  // Pa per m of ice thickness
 
 // u equation at face (i,j), spacing dx across the face and width dy.
@@ -48,28 +42,18 @@ struct URow {
 };
 
 inline URow u_row(const ModGridm& g, const ShelfFields& f, int i, int j) {
-    using shelfrows_detail::V2;
     const double dx = g.dxu(i, j), dy = g.dyu(i, j);
     const auto& c1 = f.coef1;
     const auto& c2 = f.coef2;
-    // The eight quotients in pairs (west and east, south and north), each
-    // pair in one division of two lanes.
-    const V2 c1we{c1(i, j), c1(i + 1, j)};
-    const V2 c2sn{c2(i, j), c2(i, j - 1)};
-    const V2 dxx{dx, dx}, dyy{dy, dy};
-    const V2 awe = 2.0 * c1we / (V2{g.dxg(i, j), g.dxg(i + 1, j)} * dxx);
-    const V2 bwe = c1we / (V2{g.dyg(i, j), g.dyg(i + 1, j)} * dxx);
-    const V2 asn = c2sn / (V2{g.dyc(i, j), g.dyc(i, j - 1)} * dyy);
-    const V2 csn = c2sn / (V2{g.dxc(i, j), g.dxc(i, j - 1)} * dyy);
     URow r{};
-    r.aE = awe[1];
-    r.aW = awe[0];
-    r.aS = asn[0];
-    r.aN = asn[1];
-    r.bE = bwe[1];
-    r.bW = bwe[0];
-    r.cS = csn[0];
-    r.cN = csn[1];
+    r.aE = 2.0 * c1(i + 1, j) / (g.dxg(i + 1, j) * dx);
+    r.aW = 2.0 * c1(i, j) / (g.dxg(i, j) * dx);
+    r.aS = c2(i, j) / (g.dyc(i, j) * dy);
+    r.aN = c2(i, j - 1) / (g.dyc(i, j - 1) * dy);
+    r.bE = c1(i + 1, j) / (g.dyg(i + 1, j) * dx);
+    r.bW = c1(i, j) / (g.dyg(i, j) * dx);
+    r.cS = c2(i, j) / (g.dxc(i, j) * dy);
+    r.cN = c2(i, j - 1) / (g.dxc(i, j - 1) * dy);
     return r;
 }
 
@@ -80,26 +64,18 @@ struct VRow {
 };
 
 inline VRow v_row(const ModGridm& g, const ShelfFields& f, int i, int j) {
-    using shelfrows_detail::V2;
     const double dy = g.dyv(i, j), dx = g.dxv(i, j);
     const auto& c1 = f.coef1;
     const auto& c2 = f.coef2;
-    const V2 c1ns{c1(i, j), c1(i, j + 1)};
-    const V2 c2we{c2(i - 1, j), c2(i, j)};
-    const V2 dxx{dx, dx}, dyy{dy, dy};
-    const V2 ans = 2.0 * c1ns / (V2{g.dyg(i, j), g.dyg(i, j + 1)} * dyy);
-    const V2 bns = c1ns / (V2{g.dxg(i, j), g.dxg(i, j + 1)} * dyy);
-    const V2 awe = c2we / (V2{g.dxc(i - 1, j), g.dxc(i, j)} * dxx);
-    const V2 cwe = c2we / (V2{g.dyc(i - 1, j), g.dyc(i, j)} * dxx);
     VRow r{};
-    r.aS = ans[1];
-    r.aN = ans[0];
-    r.aE = awe[1];
-    r.aW = awe[0];
-    r.bS = bns[1];
-    r.bN = bns[0];
-    r.cE = cwe[1];
-    r.cW = cwe[0];
+    r.aS = 2.0 * c1(i, j + 1) / (g.dyg(i, j + 1) * dy);
+    r.aN = 2.0 * c1(i, j) / (g.dyg(i, j) * dy);
+    r.aE = c2(i, j) / (g.dxc(i, j) * dx);
+    r.aW = c2(i - 1, j) / (g.dxc(i - 1, j) * dx);
+    r.bS = c1(i, j + 1) / (g.dxg(i, j + 1) * dy);
+    r.bN = c1(i, j) / (g.dxg(i, j) * dy);
+    r.cE = c2(i, j) / (g.dyc(i, j) * dx);
+    r.cW = c2(i - 1, j) / (g.dyc(i - 1, j) * dx);
     return r;
 }
 
