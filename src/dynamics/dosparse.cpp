@@ -289,16 +289,10 @@ void dosparse(ModelState& st, FaceMap<double>& u, FaceMap<double>& v, const Face
         }
     }
 
-    // The solution back to the faces with an unknown; every other face
-    // rewrites its own velocity (a choice of source, not a branch: faces with
-    // and without unknowns alternate along the shelf fronts).
     for (int j = 1; j <= g.nj; ++j)
         for (int i = 1; i <= g.ni; ++i) {
-            const i32 ku = muind(i, j), kv = mvind(i, j);
-            const double* su = ku > 0 ? &s.VECU(ku) : &u(i, j);
-            u(i, j) = *su;
-            const double* sv = kv > 0 ? &s.VECU(kv) : &v(i, j);
-            v(i, j) = *sv;
+            if (const i32 k = muind(i, j); k > 0) u(i, j) = s.VECU(k);
+            if (const i32 k = mvind(i, j); k > 0) v(i, j) = s.VECU(k);
         }
     s.IFLOWOMEGACNT = r.iterations > kHardSolve ? 1 : low + 1;
     flag = 0;
