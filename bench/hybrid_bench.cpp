@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +462,30 @@ void BM_GrownLevelTransfer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrownLevelTransfer)->Unit(benchmark::kMillisecond);
+
+// The flow factors of every cell and layer from the temperatures, with
+// their column means for the shelf flow.
+void BM_GrownFlowFactors(benchmark::State& state) {
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
+    for (auto _ : state) {
+        ice::setarh(s, s.domwork.Hn1, s.domwork.tvask);
+        benchmark::DoNotOptimize(s.modvaskvartherm.arh);
+    }
+    // A digest of the bits of the results, to compare two builds by.
+    std::uint64_t d = 14695981039346656037ull;
+    auto mix = [&d](const auto& a) {
+        const auto* b = reinterpret_cast<const unsigned char*>(a.data());
+        for (std::size_t n = 0; n < a.size() * sizeof(*a.data()); ++n) d = (d ^ b[n]) * 1099511628211ull;
+    };
+    mix(s.modvaskvartherm.arh);
+    mix(s.modvaskvartherm.arhap);
+    char label[32];
+    std::snprintf(label, sizeof label, "digest=%016llx", static_cast<unsigned long long>(d));
+    state.SetLabel(label);
+}
+BENCHMARK(BM_GrownFlowFactors)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -490,8 +490,66 @@ void BM_GrownDosparse(benchmark::State& state) {
     if (!same) state.SkipWithError("a call differs from the run's");
 }
 
+// The dosparse calls of the step without their solves (clearing, assembly,
+// initial guess, copy back): the solve hook answers with the run's outcome
+// and leaves the initial guess as the solution. The first round checks that
+// each assembled system is the run's, bit for bit.
+void BM_GrownAssembly(benchmark::State& state) {
+    GrownStep& g = grown();
+    if (!g.error.empty()) {
+        state.SkipWithError(g.error.c_str());
+        return;
+    }
+    const FlushToZero ftz;
+    ice::ModelState& m = *g.st;
+    auto& s = m.saved.dosparse;
+    std::string sink;
+    fio::capture_output(fio::kStdout, &sink);
+    std::vector<FaceMap<double>> u, v;
+    for (const auto& c : g.calls) {
+        u.push_back(c->u);
+        v.push_back(c->v);
+    }
+    const GrownCall* current = nullptr;
+    bool check = true, same = true;
+    s.solve_hook = [&](const ice::ShelfSolveRequest& rq, ice::DosparseSaved& sv) {
+        const GrownCall& c = *current;
+        if (check) {
+            const std::size_t all = static_cast<std::size_t>(ice::NNDIM) * ice::kShelfEntries;
+            const auto n = static_cast<std::size_t>(rq.n);
+            same = same && std::memcmp(sv.COEF.data(), c.coef.data(), all * sizeof(double)) == 0 &&
+                   std::memcmp(sv.JCOEF.data(), c.jcoef.data(), all * sizeof(ice::i32)) == 0 &&
+                   std::memcmp(sv.RHS.data(), c.rhs.data(), n * sizeof(double)) == 0 &&
+                   std::memcmp(sv.VECU.data(), c.x0.data(), n * sizeof(double)) == 0;
+        }
+        return c.out;
+    };
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < g.calls.size(); ++k) {
+            GrownCall& c = *g.calls[k];
+            current = &c;
+            s.NJOLD = m.modgridm.nj;
+            s.ISTART = 0;
+            s.IFGMRESFAIL = 0;
+            s.IFLOWOMEGACNT = 32;
+            ice::i32 flag = 0;
+            ice::dosparse(m, u[k], v[k], c.uschoof, c.vschoof, c.fschoofu, c.fschoofv, c.hu, c.hv, c.dhsu, c.dhsv,
+                          c.coef1, c.coef2, c.coefbu, c.coefbv, c.ud, c.vd, c.muind, c.mvind, c.rq.n, c.p, c.po,
+                          flag);
+        }
+        check = false;
+        benchmark::DoNotOptimize(u.data());
+        sink.clear();
+    }
+    s.solve_hook = nullptr;
+    fio::capture_output(fio::kStdout, nullptr);
+    state.counters["solves"] = static_cast<double>(g.calls.size());
+    if (!same) state.SkipWithError("an assembled system differs from the run's");
+}
+
 BENCHMARK(BM_GrownSolver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrownDosparse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrownAssembly)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Bicgstab)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gmres5)->Unit(benchmark::kMillisecond);

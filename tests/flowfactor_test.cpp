@@ -250,8 +250,19 @@ TEST_F(Setarh, TableIndexRoundsHalvesUpAndIsClamped) {
     (*tv)(2, 1, 5) = 3000.0;
     (*tv)(2, 1, 6) = std::numeric_limits<double>::quiet_NaN();
     (*tv)(2, 1, 7) = std::numeric_limits<double>::infinity();
+    // Columns (3,1) and (4,1), both inside the table, side by side: half-way
+    // between entries 4k+2 and 4k+3, and a sixteenth short of it.
+    for (int i : {3, 4}) (*h)(i, 1) = 1e-300;
+    for (int k = 1; k <= 12; ++k) {
+        (*tv)(3, 1, k) = -80.0 + (4 * k + 2.5) * 0.25;
+        (*tv)(4, 1, k) = -80.0 + (4 * k + 2.4375) * 0.25;
+    }
     run();
     for (int k = 1; k <= 12; ++k) EXPECT_EQ(vt().arh(1, 1, k), 5.0 * A(4 * k + 1) * layer_factor(k)) << k;
+    for (int k = 1; k <= 12; ++k) {
+        EXPECT_EQ(vt().arh(3, 1, k), 5.0 * A(4 * k + 3) * layer_factor(k)) << k;
+        EXPECT_EQ(vt().arh(4, 1, k), 5.0 * A(4 * k + 2) * layer_factor(k)) << k;
+    }
     EXPECT_EQ(vt().arh(2, 1, 1), 5.0 * A(0) * 0.5);
     EXPECT_EQ(vt().arh(2, 1, 5), 5.0 * A(10000) * 0.5);
     EXPECT_EQ(vt().arh(2, 1, 6), 5.0 * A(8000) * 0.5);

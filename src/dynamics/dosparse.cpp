@@ -78,6 +78,9 @@ struct Faces {
     double value(int i, int j) const { return i > kFace.hi || j > kFace.hi ? 0.0 : vel(i, j); }
 };
 
+// Each row also takes its initial guess: the current velocity of its face
+// (the result of the previous pass or step), whatever its grounding-line
+// weight.
 void assemble(ModelState& st, const FaceMap<double>& u, const FaceMap<double>& v, const ShelfFields& f) {
     DosparseSaved& s = st.saved.dosparse;
     const auto& g = st.modgridm;
@@ -85,6 +88,7 @@ void assemble(ModelState& st, const FaceMap<double>& u, const FaceMap<double>& v
     for (int j = 1; j <= g.nj; ++j) {
         for (int i = 1; i <= g.ni; ++i) {
             if (const i32 k = f.muind(i, j); k > 0) {
+                s.VECU(k) = u(i, j);
                 const URow a = u_row(g, f, i, j);
                 const double beta = f.coefbu(i, j);
                 const double d = -(a.aE + a.aW + a.aS + a.aN) - beta;
@@ -102,6 +106,7 @@ void assemble(ModelState& st, const FaceMap<double>& u, const FaceMap<double>& v
                 b.finish(d, f.fschoofu(i, j), f.uschoof(i, j));
             }
             if (const i32 k = f.mvind(i, j); k > 0) {
+                s.VECU(k) = v(i, j);
                 const VRow a = v_row(g, f, i, j);
                 const double beta = f.coefbv(i, j);
                 const double d = -(a.aS + a.aN + a.aE + a.aW) - beta;
@@ -224,15 +229,6 @@ void dosparse(ModelState& st, FaceMap<double>& u, FaceMap<double>& v, const Face
         s.OMEGA = 1.35;
         s.ISTART = 0;
     }
-
-    // Initial guess: the current velocities at every face with an unknown
-    // (the result of the previous pass or step), whatever its grounding-line
-    // weight.
-    for (int j = 1; j <= g.nj; ++j)
-        for (int i = 1; i <= g.ni; ++i) {
-            if (const i32 k = muind(i, j); k > 0) s.VECU(k) = u(i, j);
-            if (const i32 k = mvind(i, j); k > 0) s.VECU(k) = v(i, j);
-        }
 
     ShelfSolveRequest rq;
     rq.n = n;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <string_view>
 
@@ -90,6 +91,28 @@ inline V2 load2(const double* p) {
 inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
 inline V2 splat2(double x) { return V2{x, x}; }
 
+// arrhen_index of both lanes: the rounding of nint done on both at once when
+// both lie in the table, lane by lane otherwise.
+inline void arrhen_index2(V2 x, i32& n0, i32& n1) {
+    const __m128d xv = x;
+    const __m128d in = _mm_and_pd(_mm_cmpge_pd(xv, _mm_setzero_pd()),
+                                  _mm_cmple_pd(xv, _mm_set1_pd(static_cast<double>(nAexpmx))));
+    if (_mm_movemask_pd(in) != 3) {
+        n0 = arrhen_index(x[0]);
+        n1 = arrhen_index(x[1]);
+        return;
+    }
+    const __m128i t = _mm_cvttpd_epi32(xv);
+    const __m128d frac = _mm_sub_pd(xv, _mm_cvtepi32_pd(t));
+    // -1 in a lane whose fraction is at least one half (at most minus one
+    // half), packed to the two 32-bit lanes of the truncations.
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(frac, _mm_set1_pd(0.5))), 0x08);
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(frac, _mm_set1_pd(-0.5))), 0x08);
+    const __m128i n = _mm_add_epi32(_mm_sub_epi32(t, up), down);
+    n0 = _mm_cvtsi128_si32(n);
+    n1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(n, 0x01));
+}
+
 // The whole-column values (level 0) of both sets of tables (A and B) for
 // row j: the sums of integrate_row, in its order, without keeping the
 // levels, both sets in one pass over the layer factors.
@@ -150,13 +173,18 @@ void integrate_row_columns(const ModVaskgrid& g, const SatableDynSaved& c, CellM
 
 void say(std::string_view text) { fio::write_list(fio::kStdout, {text}); }
 
-// Refreshes the cube-root entry n for the rate factor ar when it no longer
-// belongs to the table's entry.
-inline void refresh_cbrt(SetarhSaved& sv, int n, double ar, double fshelf, double fstream) {
-    if (sv.ASRC(n) == ar) return;
-    sv.ASRC(n) = ar;
-    sv.CBRTSHELF(n) = std::cbrt(fshelf * ar);
-    sv.CBRTSTREAM(n) = std::cbrt(fstream * ar);
+// Refreshes every cube-root entry that no longer belongs to its rate factor.
+// Afterwards each entry holds the cube roots of the table's own entry (an
+// entry that is NaN, never equal to itself, is worked out again on every
+// call, to the same bits), so the layers read them without a check.
+void refresh_cbrt(SetarhSaved& sv, const ModIcerheology& rh, double fshelf, double fstream) {
+    for (int n = 0; n <= nAexpmx; ++n) {
+        const double ar = rh.arrhen(n);
+        if (sv.ASRC(n) == ar) continue;
+        sv.ASRC(n) = ar;
+        sv.CBRTSHELF(n) = std::cbrt(fshelf * ar);
+        sv.CBRTSTREAM(n) = std::cbrt(fstream * ar);
+    }
 }
 
 }  // namespace
@@ -232,27 +260,55 @@ void setarh(ModelState& st, const HaloMap<double>& h, const HaloVask& tvask) {
     const CellMap<i32>& mw = st.modvaskvarhydrol.maskwater;
     auto& kind = sv.KIND;
     auto& sum = sv.SUM;
+    // The columns of the row that take their rate factors from the table:
+    // their cells, the pressure-melting term per unit depth and the cube
+    // roots of their kind.
+    std::array<int, kCell.hi> cell{};
+    std::array<double, kCell.hi> pm{};
+    std::array<const double*, kCell.hi> root{};
+    const V2 dta2 = splat2(dta), c80 = splat2(80.0);
+    refresh_cbrt(sv, rh, fshelf, fstream);
     for (int j = 1; j <= nj; ++j) {
+        int na = 0;
         for (int i = 1; i <= ni; ++i) {
             const double hij = h(i, j);
             const bool shelf = mw(i, j) == 1;
-            kind(i) = !(hij > 0.0) ? kNoIce : (tvask(i, j, 1) > thot ? kHot : (shelf ? kShelf : kStream));
+            const i32 c = !(hij > 0.0) ? kNoIce : (tvask(i, j, 1) > thot ? kHot : (shelf ? kShelf : kStream));
+            kind(i) = c;
             sum(i) = 0.0;
+            if (c <= kStream) {
+                cell[na] = i;
+                pm[na] = kPmSlope * hij;
+                root[na] = c == kShelf ? &sv.CBRTSHELF(0) : &sv.CBRTSTREAM(0);
+                ++na;
+            }
         }
         for (int k = 1; k <= NLEV; ++k) {
             const double zk = g.zeta(k);
             const double dz = g.dzeta(k);
             const double lf = k == NLEV ? 1.5 : (k <= NLEVo2 ? 0.5 : 1.0);
-            for (int i = 1; i <= ni; ++i) {
-                const i32 c = kind(i);
-                if (c > kStream) continue;
-                const double hij = h(i, j);
-                const i32 n = arrhen_index((tvask(i, j, k) + kPmSlope * hij * zk + 80.0) / dta);
+            auto level = [&](int m, i32 n) {
+                const int i = cell[m];
                 const double ar = rh.arrhen(n);
-                refresh_cbrt(sv, n, ar, fshelf, fstream);
                 const double a = fnflow * ar;
                 vt.arh(i, j, k) = a * lf;
-                sum(i) += dz * (c == kShelf ? sv.CBRTSHELF(n) : sv.CBRTSTREAM(n));
+                sum(i) += dz * root[m][n];
+            };
+            // Two columns at a time: the table positions of both in one
+            // division.
+            const V2 zk2 = splat2(zk);
+            int m = 0;
+            for (; m + 1 < na; m += 2) {
+                const int i0 = cell[m], i1 = cell[m + 1];
+                const V2 x = (V2{tvask(i0, j, k), tvask(i1, j, k)} + load2(&pm[m]) * zk2 + c80) / dta2;
+                i32 n0 = 0, n1 = 0;
+                arrhen_index2(x, n0, n1);
+                level(m, n0);
+                level(m + 1, n1);
+            }
+            if (m < na) {
+                const int i = cell[m];
+                level(m, arrhen_index((tvask(i, j, k) + pm[m] * zk + 80.0) / dta));
             }
         }
         for (int i = 1; i <= ni; ++i) {
