@@ -37,6 +37,7 @@
 #include "dynamics/icestep.hpp"
 #include "dynamics/leveltransfer.hpp"
 #include "dynamics/dosparse.hpp"
+#include "dynamics/schoofgl.hpp"
 #include "dynamics/setcoefs.hpp"
 #include "dynamics/vaskcompuv.hpp"
 #include "dynamics/workfields.hpp"
@@ -401,6 +402,26 @@ void BM_GrownBasecoef(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrownBasecoef)->Unit(benchmark::kMillisecond);
+
+// The grounding-line fluxes between the two velocity iterations, on the
+// fields one hybrid step leaves.
+void BM_GrownSchoofgl(benchmark::State& state) {
+    ice::ModelState* ws = grown_work(state, true);
+    if (ws == nullptr) return;
+    auto& s = *ws;
+    auto& c = s.saved.icedyn;
+    auto& d = s.modvaskvardyn;
+    auto& hy = s.modvaskvarhydrol;
+    auto& w = s.domwork;
+    for (auto _ : state) {
+        ice::schoofgl(s, c.USCHOOF, c.VSCHOOF, c.FSCHOOFU, c.FSCHOOFV, c.THETAU, c.THETAV, w.Hn1, w.hdn, w.hb,
+                      d.fedge, hy.maskwater, s.modvaskvartherm.arhap, c.S2A0, c.S2B0, d.siu, d.siv, c.LHSU, c.LHSV,
+                      hy.crhu, hy.crhv, c.DFU, c.DFV, c.HU, c.HV, d.masku, d.maskv, d.muind, d.mvind, hy.fracgu,
+                      hy.fracgv, c.UAGRID, c.VAGRID, w.ud, w.vd, s.modcorevar.sealev, 1, 40000.0);
+        benchmark::DoNotOptimize(c.USCHOOF);
+    }
+}
+BENCHMARK(BM_GrownSchoofgl)->Unit(benchmark::kMillisecond);
 
 // The column values of the vertical integral tables that the core reads, on
 // their own and (Tables) through the whole tables with their levels and

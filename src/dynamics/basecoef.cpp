@@ -1,5 +1,6 @@
 #include "dynamics/basecoef.hpp"
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -19,7 +20,10 @@ constexpr double kPmSlope = 0.00087;   // degrees C per metre of ice
 constexpr double kGbFactor = 20448.2594182165;  // degrees C per (m/yr of basal balance) yr / (m of ice)
 
 // x clamped to 0..1; a NaN gives 0.
-inline double clamp01(double x) { return x > 1.0 ? 1.0 : (x > 0.0 ? x : 0.0); }
+inline double clamp01(double x) {
+    const double lo = x > 0.0 ? x : 0.0;
+    return lo > 1.0 ? 1.0 : lo;
+}
 
 // r^e of the temperature ramp. At the ends of the ramp, a temperate bed
 // (r = 1) and a frozen one (r = 0, with a positive exponent), the power is 1
@@ -45,20 +49,22 @@ inline double grounded_fraction(double h1, double h2, double w1, double w2, doub
     return clamp01(d / (den > 0.1 ? den : 0.1));
 }
 
+// A cell's values for its faces; tg, its basal temperature less the
+// warming its basal balance stands for, only of a cell thicker than kThinIce.
 struct Cell {
-    double h, b, w, t13, t0, gb;
+    double h, b, w, t0, tg;
 };
 
 // Basal temperature of a face relative to pressure melting at the mean
 // thickness of its two cells.
-inline double face_temperature(const Cell& c1, const Cell& c2, double wtbmn, double delt) {
+inline double face_temperature(const Cell& c1, const Cell& c2, double wtbmn) {
     const double hm = 0.5 * (c1.h + c2.h);
     double sum = 0.0;
     int count = 0;
     double tmin = 0.0;
     bool thick1 = false;
     auto contribution = [&](const Cell& c) -> double {
-        double t = c.t13 - c.gb * kGbFactor * delt / c.h + kPmSlope * hm;
+        double t = c.tg + kPmSlope * hm;
         if (t > 0.0) t = std::min(kTbCut, 0.5 * t);
         return t;
     };
@@ -164,7 +170,9 @@ void basecoef(ModelState& st, const HaloMap<double>& hn1, const HaloMap<double>&
     const CellMap<double>& gb = st.modgb.gb;
     const CellMap<double>& hw = hy.hw;
     auto cell = [&](int i, int j) {
-        return Cell{hn1(i, j), hb(i, j), hw(i, j), tbase(i, j, NLEV + 1), tsurf(i, j, 0), gb(i, j)};
+        const double h = hn1(i, j);
+        const double tg = h > kThinIce ? tbase(i, j, NLEV + 1) - gb(i, j) * kGbFactor * delt / h : 0.0;
+        return Cell{h, hb(i, j), hw(i, j), tsurf(i, j, 0), tg};
     };
     // Sliding coefficient of a face: the blend, ramped down towards cold beds
     // at fully grounded faces.
@@ -173,19 +181,25 @@ void basecoef(ModelState& st, const HaloMap<double>& hn1, const HaloMap<double>&
         frac = f;
         double c = crhs;
         if (f >= 1.0) {
-            const double tb = face_temperature(c1, c2, wtbmn, delt);
+            const double tb = face_temperature(c1, c2, wtbmn);
             const double r = clamp01((tb + ztramp) / ztramp);
             const double ramped = c * ramp_power(r, rexp);
             c = ramped > cmin ? ramped : cmin;
         }
         crh = c;
     };
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni - 1; ++i)
-            face(cell(i, j), cell(i + 1, j), bc.CRHUS(i, j), hy.fracgu(i, j), hy.crhu(i, j));
-    for (int j = 1; j <= nj - 1; ++j)
-        for (int i = 1; i <= ni; ++i)
-            face(cell(i, j), cell(i, j + 1), bc.CRHVS(i, j), hy.fracgv(i, j), hy.crhv(i, j));
+    // Row by row, each cell's values taken once: the u faces of row j, then
+    // the v faces between rows j - 1 and j.
+    std::array<Cell, kHalo.hi + 1> rows[2];
+    for (int j = 1; j <= nj; ++j) {
+        auto& cur = rows[j % 2];
+        const auto& prev = rows[(j + 1) % 2];
+        for (int i = 1; i <= ni; ++i) cur[i] = cell(i, j);
+        for (int i = 1; i <= ni - 1; ++i) face(cur[i], cur[i + 1], bc.CRHUS(i, j), hy.fracgu(i, j), hy.crhu(i, j));
+        if (j > 1)
+            for (int i = 1; i <= ni; ++i)
+                face(prev[i], cur[i], bc.CRHVS(i, j - 1), hy.fracgv(i, j - 1), hy.crhv(i, j - 1));
+    }
     bc.KIS = st.modgridm.kices;
 }
 

@@ -176,20 +176,21 @@ void schoofgl(ModelState& st, FaceMap<double>& USCHOOF, FaceMap<double>& VSCHOOF
         }
     }
 
-    // Grounding lines of the v faces, column by column.
-    for (int i = 1; i <= ni; ++i) {
-        sv.IFGLV.fill(0);
-        const auto ocean = [&](int j) { return maskwater(i, j) != 0; };
-        for (int j = 2; j <= nj - 2; ++j) {
-            if (maskv(i, j) != 1) continue;
-            if (Hn1(i, j) > 0.0 && !ocean(j) && ocean(j + 1) && ocean(j + 2) && ocean(std::min(j + 3, nj))) {
-                sv.IFGLV(j) = 1;
-            } else if (Hn1(i, j + 1) > 0.0 && !ocean(j + 1) && ocean(j) && ocean(j - 1) && ocean(std::max(j - 2, 1))) {
-                sv.IFGLV(j) = -1;
+    // Grounding lines of the v faces. A face's outcome reaches only the faces
+    // of its own column, each column taken along j, so the faces are taken
+    // row by row along the storage; IFGLV keeps the flags of the last column.
+    sv.IFGLV.fill(0);
+    for (int j = 2; j <= nj - 2; ++j) {
+        for (int i = 1; i <= ni; ++i) {
+            const auto ocean = [&](int jj) { return maskwater(i, jj) != 0; };
+            int s = 0;
+            if (maskv(i, j) == 1) {
+                if (Hn1(i, j) > 0.0 && !ocean(j) && ocean(j + 1) && ocean(j + 2) && ocean(std::min(j + 3, nj)))
+                    s = 1;
+                else if (Hn1(i, j + 1) > 0.0 && !ocean(j + 1) && ocean(j) && ocean(j - 1) && ocean(std::max(j - 2, 1)))
+                    s = -1;
             }
-        }
-        for (int j = 2; j <= nj - 2; ++j) {
-            const int s = sv.IFGLV(j);
+            if (i == ni) sv.IFGLV(j) = s;
             if (s == 0) continue;
             const int gc = s == 1 ? j : j + 1;
             const int fc = s == 1 ? j + 1 : j;

@@ -91,26 +91,29 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
     // The cells and corners whose coefficients the equations of the
     // unknowns use: the u equation at face (i,j) those of cells i, i+1 of
     // rows j-1..j+1 through the corners (i,j-1) and (i,j), the v equation
-    // likewise across the column.
-    w.NEEDH.fill(0);
-    w.NEEDC.fill(0);
-    const auto cells = [&](int i1, int i2, int j1, int j2) {
-        for (int jj = std::max(j1, 1); jj <= std::min(j2, nj); ++jj)
-            for (int ii = std::max(i1, 1); ii <= std::min(i2, ni); ++ii) w.NEEDH(ii, jj) = 1;
-    };
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            if (muind(i, j) > 0) {
-                w.NEEDC(i, j) = 1;
-                w.NEEDC(i, j - 1) = 1;
-                cells(i, i + 1, j - 1, j + 1);
+    // likewise across the column. The unknowns are numbered once for a set
+    // of passes, so these are found at its first pass and kept for the rest.
+    if (pass == 1) {
+        w.NEEDH.fill(0);
+        w.NEEDC.fill(0);
+        const auto cells = [&](int i1, int i2, int j1, int j2) {
+            for (int jj = std::max(j1, 1); jj <= std::min(j2, nj); ++jj)
+                for (int ii = std::max(i1, 1); ii <= std::min(i2, ni); ++ii) w.NEEDH(ii, jj) = 1;
+        };
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                if (muind(i, j) > 0) {
+                    w.NEEDC(i, j) = 1;
+                    w.NEEDC(i, j - 1) = 1;
+                    cells(i, i + 1, j - 1, j + 1);
+                }
+                if (mvind(i, j) > 0) {
+                    w.NEEDC(i, j) = 1;
+                    w.NEEDC(i - 1, j) = 1;
+                    cells(i - 1, i + 1, j, j + 1);
+                }
             }
-            if (mvind(i, j) > 0) {
-                w.NEEDC(i, j) = 1;
-                w.NEEDC(i - 1, j) = 1;
-                cells(i - 1, i + 1, j, j + 1);
-            }
-        }
+    }
 
     // Normal strain rates of the cells, shear strain rates at the corners,
     // vertical-shear rates at the faces: two neighbours along a row side by
@@ -219,9 +222,12 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
     };
     auto drag = [&](double fracg, double hw1, double hw2, double rel1, double rel2, FaceMap<double>& factor,
                     FaceMap<double>& key, int i, int j, double crh, double ub, double vb) {
+        // The pinned fraction weighs the drag of floating faces only.
         double fpin = 0.0;
-        fracpin(fpin, 0.5 * (hw1 + hw2), 0.5 * (rel1 + rel2));
-        if (fracg == 0.0 && fpin == 0.0) return kFloatDrag;
+        if (fracg == 0.0) {
+            fracpin(fpin, 0.5 * (hw1 + hw2), 0.5 * (rel1 + rel2));
+            if (fpin == 0.0) return kFloatDrag;
+        }
         const double beta = fmax2(slidefactor(factor, key, i, j, crh) *
                                       std::pow(fmax2(ub * ub + vb * vb, kSpeed2Min), zpow2),
                                   kFloatDrag);
