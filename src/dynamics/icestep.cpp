@@ -55,8 +55,8 @@ using D2 = double __attribute__((vector_size(16)));
 // Coefficients of face k of the line (E, F, G, FLUX, UBSP, UBSM) and its
 // velocities: the linearised deformational flux, plus the linearised
 // sliding flux with the upwind grounding-line flux, or the upwind flux of
-// the shelf-flow velocity. The divisions by the face spacing and by the
-// face thickness go two at a time where two are independent.
+// the shelf-flow velocity. The late divisions by the face spacing and by
+// the face thickness go two at a time.
 [[gnu::always_inline]] inline void face_coefficients(IcestepSaved& s, int k, const FaceData& f, double e1, double e2,
                                                      double vmax, FaceVel v) {
     const double h = f.h;
@@ -69,14 +69,11 @@ using D2 = double __attribute__((vector_size(16)));
     const double dq = (2.0 * D + 4.0 * (tau * tau) * f.S2A) * (h * h);
     const double cr = 4.0 * (h * h) * tau * f.tperp * f.S2A * f.sperp;
     const double eh = 4.0 * tau * h * D;
-    // The slope change across the face and the deformational G, both over dx.
-    const D2 q1 = D2{s.FACFLOAT(f.r) * s.HOLD1(f.r) - s.FACFLOAT(f.l) * s.HOLD1(f.l), dq * h * kRhoG} /
-                  D2{f.dx, f.dx};
-    const double gs = f.dhs0 + q1[0];
+    const double gs = f.dhs0 + (s.FACFLOAT(f.r) * s.HOLD1(f.r) - s.FACFLOAT(f.l) * s.HOLD1(f.l)) / f.dx;
     const double hm = std::max(h, 1e-20);
     double E = ((-gs * dq - cr) * h * kRhoG - h * eh) * wp;
     double F = ((f.dhs0 * dq + cr) * kRhoG + eh) * wp;
-    double G = q1[1] * wp;
+    double G;
     double FLUX = -qd * wp;
     double UBSP, UBSM;
 
@@ -88,9 +85,12 @@ using D2 = double __attribute__((vector_size(16)));
         const double ds = (e1 * (tau * tau) * 2.0 * f.crh * p2 + cs) * h;
         const double cxs = f.sperp * e1 * h * tau * f.tperp * 2.0 * f.crh * p2;
         const double qs = tau * h * cs;
-        // The deformational and the sliding speed, both over the thickness.
+        // The deformational and the sliding G over the spacing, the
+        // deformational and the sliding speed over the thickness.
+        const D2 q1 = D2{dq * h * kRhoG, ds * h * kRhoG} / D2{f.dx, f.dx};
         const D2 q2 = D2{-qd * (1.0 - f.w), (1.0 - f.w) * qs} / D2{hm, hm};
-        G += (ds * h * kRhoG / f.dx) * wp;
+        G = q1[0] * wp;
+        G += q1[1] * wp;
         E += ((-gs * ds - cxs) * h * kRhoG - h * cs * tau) * wp;
         F += ((f.dhs0 * ds + cxs) * kRhoG + cs * tau) * wp;
         FLUX += -qs * wp;
@@ -102,6 +102,7 @@ using D2 = double __attribute__((vector_size(16)));
     } else {
         // The shelf-flow solution moves ice upwind; its deformational flux
         // stays in the system.
+        G = (dq * h * kRhoG / f.dx) * wp;
         v.ub = v.uat;
         UBSP = std::max(v.ub, 0.0) * f.wd;
         UBSM = std::min(v.ub, 0.0) * f.wd;
