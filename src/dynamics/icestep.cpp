@@ -171,9 +171,10 @@ void close_ends(IcestepSaved& s, int klo, int khi) {
 // row m of a system at entry m - 1.
 constexpr int kLineMax = LineCells::size();
 struct LinePair {
-    int klo[2], khi[2];
-    double sub[2][kLineMax], diag[2][kLineMax], sup[2][kLineMax], rhs[2][kLineMax], x[2][kLineMax];
-    D2 R[kLineMax], Y[kLineMax];  // the elimination of both lanes
+    int klo[4], khi[4];
+    double sub[4][kLineMax], diag[4][kLineMax], sup[4][kLineMax], rhs[4][kLineMax], x[4][kLineMax];
+    D2 R[kLineMax], Y[kLineMax];    // the elimination of lanes 0 and 1
+    D2 R2[kLineMax], Y2[kLineMax];  // and of lanes 2 and 3
 };
 
 // The tridiagonal system of cells klo..khi of the current line into lane L
@@ -272,11 +273,83 @@ void tridia_pair(LinePair& p) {
     }
 }
 
-// The lines 1..nl of a sweep, two at a time, the last one alone when nl is
-// odd.
+// tridia_pair on four systems, lanes 0 and 1 in one vector and lanes 2
+// and 3 in another: two independent chains of divisions in flight. A
+// system shorter than the longest starts its back substitution afresh at
+// its own last row.
+void tridia_quad(LinePair& p) {
+    int n[4];
+    for (int L = 0; L < 4; ++L) n[L] = p.khi[L] - p.klo[L] + 1;
+    for (int L = 0; L < 4; ++L) guard_diagonal(n[L], p.diag[L]);
+    const int N = std::max({n[0], n[1], n[2], n[3]});
+    for (int L = 0; L < 4; ++L) {
+        for (int m = n[L]; m < N; ++m) {
+            p.sub[L][m] = 0.0;
+            p.diag[L][m] = 1.0;
+            p.sup[L][m] = 0.0;
+            p.rhs[L][m] = 0.0;
+        }
+    }
+    const auto lo = [&](const double (*a)[kLineMax], int m) { return D2{a[0][m], a[1][m]}; };
+    const auto hi = [&](const double (*a)[kLineMax], int m) { return D2{a[2][m], a[3][m]}; };
+    D2 S = lo(p.diag, 0), S2 = hi(p.diag, 0);
+    D2 R = lo(p.sup, 0) / S, R2 = hi(p.sup, 0) / S2;
+    D2 Y = lo(p.rhs, 0) / S, Y2 = hi(p.rhs, 0) / S2;
+    p.R[0] = R;
+    p.R2[0] = R2;
+    p.Y[0] = Y;
+    p.Y2[0] = Y2;
+    for (int m = 1; m < N - 1; ++m) {
+        const D2 c = lo(p.sub, m), c2 = hi(p.sub, m);
+        S = lo(p.diag, m) - c * R;
+        S2 = hi(p.diag, m) - c2 * R2;
+        R = lo(p.sup, m) / S;
+        R2 = hi(p.sup, m) / S2;
+        Y = (lo(p.rhs, m) - c * Y) / S;
+        Y2 = (hi(p.rhs, m) - c2 * Y2) / S2;
+        p.R[m] = R;
+        p.R2[m] = R2;
+        p.Y[m] = Y;
+        p.Y2[m] = Y2;
+    }
+    if (N >= 2) {
+        const D2 c = lo(p.sub, N - 1), c2 = hi(p.sub, N - 1);
+        S = lo(p.diag, N - 1) - c * R;
+        S2 = hi(p.diag, N - 1) - c2 * R2;
+        Y = (lo(p.rhs, N - 1) - c * Y) / S;
+        Y2 = (hi(p.rhs, N - 1) - c2 * Y2) / S2;
+        p.Y[N - 1] = Y;
+        p.Y2[N - 1] = Y2;
+    }
+    const auto store = [&](int m, D2 v, D2 v2) {
+        p.x[0][m] = v[0];
+        p.x[1][m] = v[1];
+        p.x[2][m] = v2[0];
+        p.x[3][m] = v2[1];
+    };
+    D2 x = p.Y[N - 1], x2 = p.Y2[N - 1];
+    store(N - 1, x, x2);
+    for (int m = N - 2; m >= 0; --m) {
+        x = p.Y[m] - p.R[m] * x;
+        x2 = p.Y2[m] - p.R2[m] * x2;
+        if (m == n[0] - 1) x = D2{p.Y[m][0], x[1]};
+        if (m == n[1] - 1) x = D2{x[0], p.Y[m][1]};
+        if (m == n[2] - 1) x2 = D2{p.Y2[m][0], x2[1]};
+        if (m == n[3] - 1) x2 = D2{x2[0], p.Y2[m][1]};
+        store(m, x, x2);
+    }
+}
+
+// The lines 1..nl of a sweep, four at a time, then two, the last one alone
+// when one is left.
 template <typename Prepare, typename Finish>
 void sweep_pairs(ModelState& st, LinePair& p, int nl, Prepare prepare, Finish finish) {
     int l = 1;
+    for (; l + 3 <= nl; l += 4) {
+        for (int L = 0; L < 4; ++L) prepare(l + L, L);
+        tridia_quad(p);
+        for (int L = 0; L < 4; ++L) finish(l + L, L);
+    }
     for (; l + 1 <= nl; l += 2) {
         prepare(l, 0);
         prepare(l + 1, 1);
