@@ -167,36 +167,47 @@ void close_ends(IcestepSaved& s, int klo, int khi) {
     zero_face(s, khi);
 }
 
-// The systems of two lines of a sweep, lane L the L-th line of the pair:
-// row m of a system at entry m - 1.
+// The systems of up to four lines of a sweep that are solved together, lane
+// L the L-th line of the group: row m of a system at entry m - 1.
 constexpr int kLineMax = LineCells::size();
-struct LinePair {
+struct LineGroup {
     int klo[4], khi[4];
     double sub[4][kLineMax], diag[4][kLineMax], sup[4][kLineMax], rhs[4][kLineMax], x[4][kLineMax];
     D2 R[kLineMax], Y[kLineMax];    // the elimination of lanes 0 and 1
     D2 R2[kLineMax], Y2[kLineMax];  // and of lanes 2 and 3
 };
 
-// The tridiagonal system of cells klo..khi of the current line into lane L
-// of the pair, row m of the system at entry m - 1.
-void build_system(const IcestepSaved& s, int klo, int khi, int n, double delt, LinePair& p, int L) {
+// Rows klo..khi of the tridiagonal system of a line: each cell's thickness
+// plus delt/area times its net outflux equals its start thickness plus delt
+// times the source rate. Row k goes to entry k of sub, diag, sup and rhs.
+template <typename Out>
+inline void system_rows(const LineCells& HOLD1, const LineCells& FACFLOAT, const LineFaces& E, const LineFaces& F,
+                        const LineFaces& G, const LineFaces& FLUX, const LineFaces& UBSP, const LineFaces& UBSM,
+                        const LineCells& PCONV1, const LineCells& DAREA1, int klo, int khi, int n, double delt,
+                        Out sub, Out diag, Out sup, Out rhs) {
     const double t = delt;
-    p.klo[L] = klo;
-    p.khi[L] = khi;
-    double* sub = p.sub[L] - klo;
-    double* diag = p.diag[L] - klo;
-    double* sup = p.sup[L] - klo;
-    double* rhs = p.rhs[L] - klo;
     for (int k = klo; k <= khi; ++k) {
-        const double ta = t / s.DAREA1(k);
+        const double ta = t / DAREA1(k);
         const int km = std::max(k - 1, 1);
         const int kp = std::min(k + 1, n);
-        diag[k] = 1.0 + ta * (s.FACFLOAT(k) * (s.G(k - 1) + s.G(k)) + 0.5 * (s.F(k - 1) - s.F(k)) + s.UBSP(k) -
-                              s.UBSM(k - 1));
-        sub[k] = ta * (0.5 * s.F(k - 1) - s.UBSP(k - 1) - s.FACFLOAT(km) * s.G(k - 1));
-        sup[k] = ta * (-0.5 * s.F(k) + s.UBSM(k) - s.FACFLOAT(kp) * s.G(k));
-        rhs[k] = s.HOLD1(k) + t * s.PCONV1(k) + ta * ((s.E(k) - s.E(k - 1)) + (s.FLUX(k - 1) - s.FLUX(k)));
+        diag(k) = 1.0 + ta * (FACFLOAT(k) * (G(k - 1) + G(k)) + 0.5 * (F(k - 1) - F(k)) + UBSP(k) - UBSM(k - 1));
+        sub(k) = ta * (0.5 * F(k - 1) - UBSP(k - 1) - FACFLOAT(km) * G(k - 1));
+        sup(k) = ta * (-0.5 * F(k) + UBSM(k) - FACFLOAT(kp) * G(k));
+        rhs(k) = HOLD1(k) + t * PCONV1(k) + ta * ((E(k) - E(k - 1)) + (FLUX(k - 1) - FLUX(k)));
     }
+}
+
+// The system of cells klo..khi of the current line into lane L of the
+// group, row m of the system at entry m - 1.
+void build_system(const IcestepSaved& s, int klo, int khi, int n, double delt, LineGroup& p, int L) {
+    p.klo[L] = klo;
+    p.khi[L] = khi;
+    const auto lane = [&](double (*a)[kLineMax]) {
+        double* base = a[L] - klo;
+        return [base](int k) -> double& { return base[k]; };
+    };
+    system_rows(s.HOLD1, s.FACFLOAT, s.E, s.F, s.G, s.FLUX, s.UBSP, s.UBSM, s.PCONV1, s.DAREA1, klo, khi, n, delt,
+                lane(p.sub), lane(p.diag), lane(p.sup), lane(p.rhs));
 }
 
 // The diagonal guard of the Thomas algorithm on the rows of one lane.
@@ -209,11 +220,11 @@ void guard_diagonal(int n, double* a) {
     }
 }
 
-// The Thomas algorithm on the two systems of the pair at once, lane by lane
+// The Thomas algorithm on the systems of lanes 0 and 1 at once, lane by lane
 // the operations of one system. The shorter system is padded with rows
 // x = 0 up to the length of the longer; at its own last row its back
 // substitution starts afresh.
-void tridia_pair(LinePair& p) {
+void tridia_pair(LineGroup& p) {
     const int n0 = p.khi[0] - p.klo[0] + 1;
     const int n1 = p.khi[1] - p.klo[1] + 1;
     guard_diagonal(n0, p.diag[0]);
@@ -277,7 +288,7 @@ void tridia_pair(LinePair& p) {
 // and 3 in another: two independent chains of divisions in flight. A
 // system shorter than the longest starts its back substitution afresh at
 // its own last row.
-void tridia_quad(LinePair& p) {
+void tridia_quad(LineGroup& p) {
     int n[4];
     for (int L = 0; L < 4; ++L) n[L] = p.khi[L] - p.klo[L] + 1;
     for (int L = 0; L < 4; ++L) guard_diagonal(n[L], p.diag[L]);
@@ -343,7 +354,7 @@ void tridia_quad(LinePair& p) {
 // The lines 1..nl of a sweep, four at a time, then two, the last one alone
 // when one is left.
 template <typename Prepare, typename Finish>
-void sweep_pairs(ModelState& st, LinePair& p, int nl, Prepare prepare, Finish finish) {
+void sweep_lines(ModelState& st, LineGroup& p, int nl, Prepare prepare, Finish finish) {
     int l = 1;
     for (; l + 3 <= nl; l += 4) {
         for (int L = 0; L < 4; ++L) prepare(l + L, L);
@@ -398,10 +409,11 @@ void icestep(ModelState& st, const HaloMap<double>& H0, HaloMap<double>& H1, con
     // The row sweep writes every cell of the rate when both sweeps run.
     if (ni <= 1 || nj <= 1) s.PCONV.fill(0.0);
 
-    // Two lines at a time: the faces and the system of each in turn, then
-    // both systems solved together (their eliminations are independent
+    // Four lines at a time: the faces and the system of each in turn, then
+    // the systems solved together (their eliminations are independent
     // chains of divisions), then the results of each in turn.
-    LinePair p;  // every entry that is read is written first
+    LineGroup p;  // every entry that is read is written first
+
     // Row sweep: the x-convergence as a rate.
     if (ni > 1) {
         const auto prepare = [&](int j, int L) {
@@ -462,7 +474,7 @@ void icestep(ModelState& st, const HaloMap<double>& H0, HaloMap<double>& H1, con
                 for (int i = khi + 1; i <= ni; ++i) s.PCONV(i, j) = 0.0;
             }
         };
-        sweep_pairs(st, p, nj, prepare, finish);
+        sweep_lines(st, p, nj, prepare, finish);
     }
 
     // Column sweep with the row sweep's rate as a source: the new thickness.
@@ -515,7 +527,7 @@ void icestep(ModelState& st, const HaloMap<double>& H0, HaloMap<double>& H1, con
             for (int j = klo; j <= khi; ++j) s.HNEW1(j) = x[j - klo];
             for (int j = klo; j <= khi; ++j) H1(i, j) = s.HNEW1(j);
         };
-        sweep_pairs(st, p, ni, prepare, finish);
+        sweep_lines(st, p, ni, prepare, finish);
     }
 }
 
@@ -524,16 +536,9 @@ void iceflow(ModelState& st, const LineCells& HOLD1, LineCells& HNEW1, const Lin
              const LineFaces& UBSP, const LineFaces& UBSM, const LineCells& PCONV1, const LineCells& DAREA1,
              int klo, int khi, int n, double delt) {
     IceflowSaved& c = st.saved.iceflow;
-    const double t = delt;
-    for (int k = klo; k <= khi; ++k) {
-        const double ta = t / DAREA1(k);
-        const int km = std::max(k - 1, 1);
-        const int kp = std::min(k + 1, n);
-        c.A(k) = 1.0 + ta * (FACFLOAT(k) * (G(k - 1) + G(k)) + 0.5 * (F(k - 1) - F(k)) + UBSP(k) - UBSM(k - 1));
-        c.C(k) = ta * (0.5 * F(k - 1) - UBSP(k - 1) - FACFLOAT(km) * G(k - 1));
-        c.B(k) = ta * (-0.5 * F(k) + UBSM(k) - FACFLOAT(kp) * G(k));
-        c.FORC(k) = HOLD1(k) + t * PCONV1(k) + ta * ((E(k) - E(k - 1)) + (FLUX(k - 1) - FLUX(k)));
-    }
+    const auto out = [](LineCells& a) { return [&a](int k) -> double& { return a(k); }; };
+    system_rows(HOLD1, FACFLOAT, E, F, G, FLUX, UBSP, UBSM, PCONV1, DAREA1, klo, khi, n, delt, out(c.C), out(c.A),
+                out(c.B), out(c.FORC));
     const int nrow = khi - klo + 1;
     const auto sz = static_cast<std::size_t>(nrow);
     const auto at = [&](LineCells& a) { return std::span<double>(&a(klo), sz); };
