@@ -1,7 +1,8 @@
 // The implicit thickness step: the Thomas algorithm against a dense solve,
 // its small-diagonal guard, conservation of the ice volume on random
 // fixtures (closed fronts, grounding-line weights, shelf faces, ocean
-// cells), the segments, implicit upwind advection by a prescribed
+// cells), the independence of each line from the lines solved with it,
+// the segments, implicit upwind advection by a prescribed
 // grounding-line velocity against its closed form, the shallow-ice
 // velocities against the flow law, and the face flux on a diagonally sloping
 // plane against the shallow-ice closed form, with its linearisation against
@@ -15,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fio/fio.hpp"
@@ -208,6 +210,79 @@ TEST(Icestep, ConservesTheIceVolumeOnRandomFixtures) {
                 } else {
                     EXPECT_EQ(st->modiceuv.uat(i, j), st->domwork.ub(i, j) + st->domwork.ud(i, j));
                 }
+            }
+    }
+}
+
+// The lines of a sweep are solved several at a time, the shorter segments
+// padded to the longest. Moving the whole fixture by one cell in both
+// directions (an empty row and column in front) gives every line other
+// partners and other padding; on the uniform grid each line's system is the
+// same, so the new thickness and the face velocities must be the same to
+// the bit. The ice of each row ends at a random cell and some rows and
+// columns have none, so the segments of partners differ in length.
+TEST(Icestep, ALineDoesNotDependOnTheLinesSolvedWithIt) {
+    for (unsigned seed : {5u, 6u, 7u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const int ni = 13 + static_cast<int>(seed), nj = 11 + 2 * static_cast<int>(seed);
+        auto a = grid_state(ni, nj);
+        random_fixture(*a, rng);
+        auto& H = a->saved.icedyn.H0;
+        std::uniform_int_distribution<int> end(1, ni - 1);
+        for (int j = 2; j < nj; ++j) {
+            const int last = j % 5 == 0 ? 1 : end(rng);
+            for (int i = last + 1; i < ni; ++i) H(i, j) = 0.0;
+        }
+        for (int j = 2; j < nj; ++j) H(ni / 2, j) = 0.0;  // a column without ice
+        auto b = grid_state(ni + 1, nj + 1);
+        const auto shift = [](auto& dst, const auto& src) {
+            using A = std::remove_cvref_t<decltype(src)>;
+            for (int j = A::lbound(1); j < A::ubound(1); ++j)
+                for (int i = A::lbound(0); i < A::ubound(0); ++i) dst(i + 1, j + 1) = src(i, j);
+        };
+        auto& ca = a->saved.icedyn;
+        auto& cb = b->saved.icedyn;
+        shift(cb.H0, ca.H0);
+        for (auto m : {&ice::IcedynSaved::HU0, &ice::IcedynSaved::HV0,
+                       &ice::IcedynSaved::DHSU0, &ice::IcedynSaved::DHSV0, &ice::IcedynSaved::DFU0,
+                       &ice::IcedynSaved::DFV0, &ice::IcedynSaved::LHSU, &ice::IcedynSaved::LHSV,
+                       &ice::IcedynSaved::USCHOOF, &ice::IcedynSaved::VSCHOOF, &ice::IcedynSaved::FSCHOOFU,
+                       &ice::IcedynSaved::FSCHOOFV})
+            shift(cb.*m, ca.*m);
+        for (auto m : {&ice::IcedynSaved::S1A0, &ice::IcedynSaved::S1B0, &ice::IcedynSaved::S2A0,
+                       &ice::IcedynSaved::S2B0})
+            shift(cb.*m, ca.*m);
+        shift(cb.MEDGEU, ca.MEDGEU);
+        shift(cb.MEDGEV, ca.MEDGEV);
+        auto& da = a->modvaskvardyn;
+        auto& db = b->modvaskvardyn;
+        for (auto m : {&ice::ModVaskvardyn::masku, &ice::ModVaskvardyn::maskv, &ice::ModVaskvardyn::muind,
+                       &ice::ModVaskvardyn::mvind})
+            shift(db.*m, da.*m);
+        shift(db.siu, da.siu);
+        shift(db.siv, da.siv);
+        shift(b->modvaskvarhydrol.maskwater, a->modvaskvarhydrol.maskwater);
+        shift(b->modvaskvarhydrol.crhu, a->modvaskvarhydrol.crhu);
+        shift(b->modvaskvarhydrol.crhv, a->modvaskvarhydrol.crhv);
+        shift(b->modiceuv.uat, a->modiceuv.uat);
+        shift(b->modiceuv.vat, a->modiceuv.vat);
+        step(*a, 0.5);
+        step(*b, 0.5);
+        int moved = 0;
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                ASSERT_EQ(cb.H1(i + 1, j + 1), ca.H1(i, j)) << i << " " << j;
+                moved += ca.H1(i, j) != ca.H0(i, j);
+            }
+        EXPECT_GT(moved, ni * nj / 4);
+        const auto& wa = a->domwork;
+        const auto& wb = b->domwork;
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i) {
+                ASSERT_EQ(wb.ud(i + 1, j + 1), wa.ud(i, j)) << i << " " << j;
+                ASSERT_EQ(wb.vd(i + 1, j + 1), wa.vd(i, j)) << i << " " << j;
+                ASSERT_EQ(b->modiceuv.vat(i + 1, j + 1), a->modiceuv.vat(i, j)) << i << " " << j;
             }
     }
 }
