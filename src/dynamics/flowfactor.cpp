@@ -10,6 +10,7 @@
 #include "fio/fio.hpp"
 #include "state/modelstate.hpp"
 #include "state/numeric.hpp"
+#include "state/pairs.hpp"
 #include "thermo/ipow.hpp"
 
 namespace ice {
@@ -80,20 +81,9 @@ void integrate_row(const ModVaskgrid& g, const HalfTable& d1, const HalfTable& d
     }
 }
 
-// Two doubles side by side, worked on lane by lane with the same operations
-// as one double.
-using V2 = double __attribute__((vector_size(16)));
-inline V2 load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
-inline V2 splat2(double x) { return V2{x, x}; }
-
 // arrhen_index of both lanes: the rounding of nint done on both at once when
 // both lie in the table, lane by lane otherwise.
-inline void arrhen_index2(V2 x, i32& n0, i32& n1) {
+inline void arrhen_index2(D2 x, i32& n0, i32& n1) {
     const __m128d xv = x;
     const __m128d in = _mm_and_pd(_mm_cmpge_pd(xv, _mm_setzero_pd()),
                                   _mm_cmple_pd(xv, _mm_set1_pd(static_cast<double>(nAexpmx))));
@@ -134,20 +124,20 @@ void integrate_row_columns(const ModVaskgrid& g, const SatableDynSaved& c, CellM
         const double zu = g.zeta(k + 1) - g.zetah(k);
         const double zl = g.zetah(k) - g.zeta(k);
         // The same sums for two cells side by side, lane by lane.
-        const V2 vd1ua = splat2(d1ua), vd1la = splat2(d1la), vd2ua = splat2(d2ua), vd2la = splat2(d2la);
-        const V2 vd1ub = splat2(d1ub), vd1lb = splat2(d1lb), vd2ub = splat2(d2ub), vd2lb = splat2(d2lb);
-        const V2 vzu = splat2(zu), vzl = splat2(zl);
+        const D2 vd1ua = splat2(d1ua), vd1la = splat2(d1la), vd2ua = splat2(d2ua), vd2la = splat2(d2la);
+        const D2 vd1ub = splat2(d1ub), vd1lb = splat2(d1lb), vd2ub = splat2(d2ub), vd2lb = splat2(d2lb);
+        const D2 vzu = splat2(zu), vzl = splat2(zl);
         int i = 1;
         for (; i + 1 <= ni; i += 2) {
-            const V2 ak = load2(&a(i, j, k)), ak1 = load2(&a(i, j, k + 1));
-            const V2 s1belowa = load2(&s1a[i]);
-            const V2 s1ka = s1belowa + vd1ua * ak1 + vd1la * ak;
-            store2(&s1a[i], s1ka);
-            store2(&s2a[i], load2(&s2a[i]) + s1belowa * vzu + ak1 * vd2ua + s1ka * vzl - ak * vd2la);
-            const V2 s1belowb = load2(&s1b[i]);
-            const V2 s1kb = s1belowb + vd1ub * ak1 + vd1lb * ak;
-            store2(&s1b[i], s1kb);
-            store2(&s2b[i], load2(&s2b[i]) + s1belowb * vzu + ak1 * vd2ub + s1kb * vzl - ak * vd2lb);
+            const D2 ak = ld2(&a(i, j, k)), ak1 = ld2(&a(i, j, k + 1));
+            const D2 s1belowa = ld2(&s1a[i]);
+            const D2 s1ka = s1belowa + vd1ua * ak1 + vd1la * ak;
+            st2(&s1a[i], s1ka);
+            st2(&s2a[i], ld2(&s2a[i]) + s1belowa * vzu + ak1 * vd2ua + s1ka * vzl - ak * vd2la);
+            const D2 s1belowb = ld2(&s1b[i]);
+            const D2 s1kb = s1belowb + vd1ub * ak1 + vd1lb * ak;
+            st2(&s1b[i], s1kb);
+            st2(&s2b[i], ld2(&s2b[i]) + s1belowb * vzu + ak1 * vd2ub + s1kb * vzl - ak * vd2lb);
         }
         for (; i <= ni; ++i) {
             const double ak = a(i, j, k), ak1 = a(i, j, k + 1);
@@ -266,7 +256,7 @@ void setarh(ModelState& st, const HaloMap<double>& h, const HaloVask& tvask) {
     std::array<int, kCell.hi> cell{};
     std::array<double, kCell.hi> pm{};
     std::array<const double*, kCell.hi> root{};
-    const V2 dta2 = splat2(dta), c80 = splat2(80.0);
+    const D2 dta2 = splat2(dta), c80 = splat2(80.0);
     refresh_cbrt(sv, rh, fshelf, fstream);
     for (int j = 1; j <= nj; ++j) {
         int na = 0;
@@ -296,11 +286,11 @@ void setarh(ModelState& st, const HaloMap<double>& h, const HaloVask& tvask) {
             };
             // Two columns at a time: the table positions of both in one
             // division.
-            const V2 zk2 = splat2(zk);
+            const D2 zk2 = splat2(zk);
             int m = 0;
             for (; m + 1 < na; m += 2) {
                 const int i0 = cell[m], i1 = cell[m + 1];
-                const V2 x = (V2{tvask(i0, j, k), tvask(i1, j, k)} + load2(&pm[m]) * zk2 + c80) / dta2;
+                const D2 x = (D2{tvask(i0, j, k), tvask(i1, j, k)} + ld2(&pm[m]) * zk2 + c80) / dta2;
                 i32 n0 = 0, n1 = 0;
                 arrhen_index2(x, n0, n1);
                 level(m, n0);

@@ -6,6 +6,7 @@
 #include "fio/fio.hpp"
 #include "state/errors.hpp"
 #include "state/modelstate.hpp"
+#include "state/pairs.hpp"
 
 namespace ice {
 
@@ -50,7 +51,6 @@ inline double slide_power(double t2, double e) {
     return std::pow(t2, e);
 }
 
-using D2 = double __attribute__((vector_size(16)));
 
 // Coefficients of face k of the line (E, F, G, FLUX, UBSP, UBSM) and its
 // velocities: the linearised deformational flux, plus the linearised

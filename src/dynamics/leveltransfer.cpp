@@ -9,6 +9,7 @@
 #include "state/errors.hpp"
 #include "state/modelstate.hpp"
 #include "state/numeric.hpp"
+#include "state/pairs.hpp"
 
 namespace ice {
 
@@ -52,15 +53,6 @@ void vask_tables(const ModVaskgrid& g, Vaskgrid2orvSaved& sv) {
     }
 }
 
-using D2 = double __attribute__((vector_size(16)));
-
-inline D2 ld2(const double* p) {
-    D2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
 
 // d = w1 a + w b over n values.
 void blend_row(double* __restrict d, const double* __restrict a, const double* __restrict b, double w1, double w,

@@ -7,6 +7,7 @@
 
 #include "dynamics/basecoef.hpp"
 #include "state/modelstate.hpp"
+#include "state/pairs.hpp"
 #include "thermo/ipow.hpp"
 
 namespace ice {
@@ -21,15 +22,6 @@ constexpr double kSpeed2Min = 0.09;   // (m/yr)^2; the drag is taken at 0.3 m/yr
 inline double fmax2(double a, double b) { return std::fmax(a, b); }
 inline double fmin2(double a, double b) { return std::fmin(a, b); }
 
-// Two doubles side by side, worked on lane by lane with the same operations
-// as one double.
-using V2 = double __attribute__((vector_size(16)));
-inline V2 load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline V2 splat2(double x) { return V2{x, x}; }
 
 // f2(i) on the pairs i, i+1 of lo..hi in turn, f1(i) on a last index left
 // alone.
@@ -125,9 +117,9 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         pairs(1, ni, [&](int i) {
             const bool on0 = maskh(i, j) == 1, on1 = maskh(i + 1, j) == 1;
             if (!on0 && !on1) return;
-            const V2 exx = (load2(&ua(i, j)) - load2(&ua(i - 1, j))) / load2(&g.dxg(i, j));
-            const V2 eyy = (load2(&va(i, j)) - load2(&va(i, j - 1))) / load2(&g.dyg(i, j));
-            const V2 r = (exx + eyy) * exx + eyy * eyy;
+            const D2 exx = (ld2(&ua(i, j)) - ld2(&ua(i - 1, j))) / ld2(&g.dxg(i, j));
+            const D2 eyy = (ld2(&va(i, j)) - ld2(&va(i, j - 1))) / ld2(&g.dyg(i, j));
+            const D2 r = (exx + eyy) * exx + eyy * eyy;
             keep(w.G1(i, j), on0, r[0]);
             keep(w.G1(i + 1, j), on1, r[1]);
         }, [&](int i) {
@@ -140,9 +132,9 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         pairs(1, ni - 1, [&](int i) {
             const bool on0 = maskc(i, j) != 0, on1 = maskc(i + 1, j) != 0;
             if (!on0 && !on1) return;
-            const V2 e = (load2(&ua(i, j + 1)) - load2(&ua(i, j))) / load2(&g.dyc(i, j)) +
-                         (load2(&va(i + 1, j)) - load2(&va(i, j))) / load2(&g.dxc(i, j));
-            const V2 r = splat2(0.25) * (e * e);
+            const D2 e = (ld2(&ua(i, j + 1)) - ld2(&ua(i, j))) / ld2(&g.dyc(i, j)) +
+                         (ld2(&va(i + 1, j)) - ld2(&va(i, j))) / ld2(&g.dxc(i, j));
+            const D2 r = splat2(0.25) * (e * e);
             keep(w.G2C(i, j), on0, r[0]);
             keep(w.G2C(i + 1, j), on1, r[1]);
         }, [&](int i) {
@@ -154,7 +146,7 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         pairs(1, ni - 1, [&](int i) {
             const bool on0 = masku(i, j) == 1, on1 = masku(i + 1, j) == 1;
             if (!on0 && !on1) return;
-            const V2 r = load2(&uiz(i, j)) / load2(&hu(i, j));
+            const D2 r = ld2(&uiz(i, j)) / ld2(&hu(i, j));
             keep(w.DUIZ(i, j), on0, r[0]);
             keep(w.DUIZ(i + 1, j), on1, r[1]);
         }, [&](int i) {
@@ -164,7 +156,7 @@ void setcoefs(ModelState& st, CellMap<double>& coef1, FaceMap<double>& coef2, Fa
         pairs(1, ni, [&](int i) {
             const bool on0 = maskv(i, j) == 1, on1 = maskv(i + 1, j) == 1;
             if (!on0 && !on1) return;
-            const V2 r = load2(&viz(i, j)) / load2(&hv(i, j));
+            const D2 r = ld2(&viz(i, j)) / ld2(&hv(i, j));
             keep(w.DVIZ(i, j), on0, r[0]);
             keep(w.DVIZ(i + 1, j), on1, r[1]);
         }, [&](int i) {

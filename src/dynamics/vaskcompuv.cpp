@@ -6,6 +6,7 @@
 #include "dynamics/flowfactor.hpp"
 #include "state/errors.hpp"
 #include "state/modelstate.hpp"
+#include "state/pairs.hpp"
 
 namespace ice {
 
@@ -34,22 +35,13 @@ struct FaceRow {
     }
 };
 
-using D2 = double __attribute__((vector_size(16)));
 using M2 = long long __attribute__((vector_size(16)));
-
-inline D2 ld2(const double* p) {
-    D2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 inline M2 ldm(const long long* p) {
     M2 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-
-inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
 
 // The value where m is all ones, else the other: a selection of bits.
 inline D2 pick(M2 m, D2 v, D2 other) { return (D2)(((M2)v & m) | ((M2)other & ~m)); }

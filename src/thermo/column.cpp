@@ -7,6 +7,7 @@
 #include "fio/fio.hpp"
 #include "state/errors.hpp"
 #include "state/modelstate.hpp"
+#include "state/pairs.hpp"
 
 namespace ice {
 
@@ -23,20 +24,12 @@ inline double powerlaw(double P) {
     return 0.0;
 }
 
-// Two doubles side by side, worked on lane by lane with the same operations
-// as one double: the levels k and k+1 of a column advance together.
-using V2 = double __attribute__((vector_size(16)));
+// The levels k and k+1 of a column advance together, two doubles side by
+// side (state/pairs.hpp); the masks of their lanes:
 using V2Mask = std::int64_t __attribute__((vector_size(16)));
 
-inline V2 load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
-inline V2 splat2(double x) { return V2{x, x}; }
 // |x| by clearing the sign bits, as fabs does.
-inline V2 abs2(V2 x) {
+inline D2 abs2(D2 x) {
     const V2Mask m = ~V2Mask{INT64_MIN, INT64_MIN};
     V2Mask b;
     std::memcpy(&b, &x, sizeof b);
@@ -45,15 +38,15 @@ inline V2 abs2(V2 x) {
     return x;
 }
 // std::max(x, 0.0) of each lane: (x < 0) ? 0 : x.
-inline V2 max0_2(V2 x) {
-    const V2 z = splat2(0.0);
+inline D2 max0_2(D2 x) {
+    const D2 z = splat2(0.0);
     return x < z ? z : x;
 }
 // powerlaw() of each lane.
-inline V2 powerlaw2(V2 P) {
-    const V2 t = splat2(1.0) - splat2(0.1) * P;
-    const V2 t2 = t * t;
-    const V2 p = (t2 * t) * t2;
+inline D2 powerlaw2(D2 P) {
+    const D2 t = splat2(1.0) - splat2(0.1) * P;
+    const D2 t2 = t * t;
+    const D2 p = (t2 * t) * t2;
     return P < splat2(10.0) ? p : splat2(0.0);
 }
 
@@ -257,12 +250,12 @@ void comptcoef_terms(ModelState& st, const ColumnTerms& terms, ColumnVec& a, Col
         // Levels 2..65 in pairs.
         double* cir = &terms.CIRYDZ2(1);
         double* tkp = &terms.TKPI(1);
-        const V2 rho = splat2(kRhoIce), dz2v = splat2(dz2), two = splat2(2.0);
+        const D2 rho = splat2(kRhoIce), dz2v = splat2(dz2), two = splat2(2.0);
         for (int k = 2; k <= NCZ - 1; k += 2) {
-            const V2 ck = load2(&cp[k]);
-            const V2 kk = load2(&kc[k]), km = load2(&kc[k - 1]);
-            store2(&cir[k - 1], rho * ck * dz2v);
-            store2(&tkp[k - 1], two * kk * km / (kk + km));
+            const D2 ck = ld2(&cp[k]);
+            const D2 kk = ld2(&kc[k]), km = ld2(&kc[k - 1]);
+            st2(&cir[k - 1], rho * ck * dz2v);
+            st2(&tkp[k - 1], two * kk * km / (kk + km));
         }
     }
 
@@ -287,23 +280,23 @@ void comptcoef_terms(ModelState& st, const ColumnTerms& terms, ColumnVec& a, Col
     double* pr = &r(1) - 1;
     // Levels 2..63 in pairs, then level 64.
     {
-        const V2 rdtnv = splat2(rdtn), dtnv = splat2(dtn), heathv = splat2(heath), rho = splat2(kRhoIce);
+        const D2 rdtnv = splat2(rdtn), dtnv = splat2(dtn), heathv = splat2(heath), rho = splat2(kRhoIce);
         for (int k = 2; k <= NCZ - 3; k += 2) {
-            const V2 wup = load2(&wl[k]);
-            const V2 wdn = load2(&wl[k + 1]);
-            const V2 cir2 = load2(&cir[k]);
-            const V2 Dup = load2(&tkp[k]) / cir2;
-            const V2 Ddn = load2(&tkp[k + 1]) / cir2;
-            const V2 Pup = abs2(wup) / Dup;
-            const V2 Pdn = abs2(wdn) / Ddn;
-            const V2 ak = -Dup * powerlaw2(Pup) - max0_2(wup);
-            const V2 ck = -Ddn * powerlaw2(Pdn) - max0_2(-wdn);
-            store2(&pa[k], ak);
-            store2(&pc[k], ck);
-            store2(&pb[k], rdtnv - ak - ck);
-            const V2 hk{heati[k], heati[k + 1]};
-            store2(&pr[k], load2(&tc[k]) / dtnv + (hk + heathv) / (rho * load2(&cp[k])) - load2(&advx[k]) -
-                               load2(&advy[k]));
+            const D2 wup = ld2(&wl[k]);
+            const D2 wdn = ld2(&wl[k + 1]);
+            const D2 cir2 = ld2(&cir[k]);
+            const D2 Dup = ld2(&tkp[k]) / cir2;
+            const D2 Ddn = ld2(&tkp[k + 1]) / cir2;
+            const D2 Pup = abs2(wup) / Dup;
+            const D2 Pdn = abs2(wdn) / Ddn;
+            const D2 ak = -Dup * powerlaw2(Pup) - max0_2(wup);
+            const D2 ck = -Ddn * powerlaw2(Pdn) - max0_2(-wdn);
+            st2(&pa[k], ak);
+            st2(&pc[k], ck);
+            st2(&pb[k], rdtnv - ak - ck);
+            const D2 hk{heati[k], heati[k + 1]};
+            st2(&pr[k], ld2(&tc[k]) / dtnv + (hk + heathv) / (rho * ld2(&cp[k])) - ld2(&advx[k]) -
+                               ld2(&advy[k]));
         }
     }
     for (int k = NCZ - 1; k <= NCZ - 1; ++k) {

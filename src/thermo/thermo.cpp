@@ -9,6 +9,7 @@
 #include "state/errors.hpp"
 #include "state/modelstate.hpp"
 #include "state/numeric.hpp"
+#include "state/pairs.hpp"
 #include "state/stats.hpp"
 #include "thermo/thermokernel.hpp"
 
@@ -366,13 +367,6 @@ const StepLength& step_length(ModelState& st, ThickRowWork& rw, std::int32_t ntn
 // Runs of a row worked two values at a time (SSE2), each value with the
 // operations of one: d = a x + b y; d = (a x + b y) s; d = 0.75 x + 0.25 y;
 // d = 0.75 ((a x + b y) s) + 0.25 z; d = x + y.
-using D2 = double __attribute__((vector_size(16)));
-inline D2 ld2(const double* p) {
-    D2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void st2(double* p, D2 v) { std::memcpy(p, &v, sizeof v); }
 template <typename F>
 inline void each_pair(int n, F f) {
     int c = 0;
