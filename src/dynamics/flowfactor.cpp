@@ -177,6 +177,16 @@ void refresh_cbrt(SetarhSaved& sv, const ModIcerheology& rh, double fshelf, doub
     }
 }
 
+// The layer factors of the vertical integrals, worked out at the first call.
+SatableDynSaved& layer_tables(ModelState& st) {
+    SatableDynSaved& c = st.saved.satable_dyn;
+    if (c.ISTART == 1) {
+        layer_constants(st.modvaskgrid, c);
+        c.ISTART = 0;
+    }
+    return c;
+}
+
 }  // namespace
 
 double fenh_shelf(double fnflow) { return 0.48696 / fnflow + 0.51304; }
@@ -184,12 +194,8 @@ double fenh_stream(double fnflow) { return (1.0 + fenh_shelf(fnflow)) * 0.5; }
 
 void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, CellVask& s1b, CellVask& s2b,
                  CellLay& s3b, const CellLay& arh) {
-    SatableDynSaved& c = st.saved.satable_dyn;
+    SatableDynSaved& c = layer_tables(st);
     const ModVaskgrid& g = st.modvaskgrid;
-    if (c.ISTART == 1) {
-        layer_constants(g, c);
-        c.ISTART = 0;
-    }
     const int ni = st.modgridm.ni;
     const int nj = st.modgridm.nj;
     for (int j = 1; j <= nj; ++j) {
@@ -200,12 +206,8 @@ void satable_dyn(ModelState& st, CellVask& s1a, CellVask& s2a, CellLay& s3a, Cel
 
 void satable_dyn_columns(ModelState& st, CellMap<double>& s1a0, CellMap<double>& s1b0, CellMap<double>& s2a0,
                          CellMap<double>& s2b0, const CellLay& arh) {
-    SatableDynSaved& c = st.saved.satable_dyn;
+    SatableDynSaved& c = layer_tables(st);
     const ModVaskgrid& g = st.modvaskgrid;
-    if (c.ISTART == 1) {
-        layer_constants(g, c);
-        c.ISTART = 0;
-    }
     const int ni = st.modgridm.ni;
     const int nj = st.modgridm.nj;
     for (int j = 1; j <= nj; ++j) integrate_row_columns(g, c, s1a0, s1b0, s2a0, s2b0, arh, ni, j);

@@ -51,6 +51,15 @@ inline double slide_power(double t2, double e) {
     return std::pow(t2, e);
 }
 
+// Face k carries no flux.
+inline void zero_face(IcestepSaved& s, int k) {
+    s.E(k) = 0.0;
+    s.F(k) = 0.0;
+    s.G(k) = 0.0;
+    s.FLUX(k) = 0.0;
+    s.UBSP(k) = 0.0;
+    s.UBSM(k) = 0.0;
+}
 
 // Coefficients of face k of the line (E, F, G, FLUX, UBSP, UBSM) and its
 // velocities: the linearised deformational flux, plus the linearised
@@ -109,12 +118,7 @@ inline double slide_power(double t2, double e) {
     }
 
     if (!f.open) {
-        s.E(k) = 0.0;
-        s.F(k) = 0.0;
-        s.G(k) = 0.0;
-        s.FLUX(k) = 0.0;
-        s.UBSP(k) = 0.0;
-        s.UBSM(k) = 0.0;
+        zero_face(s, k);
         v.uat = 0.0;
         v.ub = 0.0;
         v.ud = 0.0;
@@ -149,16 +153,6 @@ void segment(int n, HasIce has_ice, int& klo, int& khi) {
     }
     klo = std::max(first - 1, 1);
     khi = std::min(last + 1, n);
-}
-
-// Face k carries no flux.
-inline void zero_face(IcestepSaved& s, int k) {
-    s.E(k) = 0.0;
-    s.F(k) = 0.0;
-    s.G(k) = 0.0;
-    s.FLUX(k) = 0.0;
-    s.UBSP(k) = 0.0;
-    s.UBSM(k) = 0.0;
 }
 
 // No flux leaves the segment through its end faces.
